@@ -1,0 +1,62 @@
+# Helpers shared by the module CMake files.
+
+# vrnt_module(NAME [LIBS ...]): a static library of the .cpp files in the
+# current folder, with the repository root on its include path.
+function(vrnt_module name)
+  cmake_parse_arguments(M "" "" "LIBS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR} ${VRNT_GENERATED})
+  target_link_libraries(${name} PUBLIC ${M_LIBS})
+endfunction()
+
+# vrnt_gtest(NAME [SOURCES ...] [LIBS ...]): a GoogleTest executable whose cases
+# ctest discovers and runs under Wine. Without SOURCES, every .cpp of the folder.
+function(vrnt_gtest name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  if(NOT T_SOURCES)
+    file(GLOB T_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${VRNT_GENERATED})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} gtest gmock)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 180 DISCOVERY_MODE PRE_TEST
+                       PROPERTIES TIMEOUT 300 ${T_PROPERTIES})
+endfunction()
+
+# vrnt_add_subdirectories(): every direct subfolder that has a CMakeLists.txt,
+# in name order, so that a new module or test folder needs no edit here.
+function(vrnt_add_subdirectories)
+  file(GLOB children RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child ${children})
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+# vrnt_python_tests([LOCK name] [TIMEOUT s]): each test_*.py of the current
+# folder becomes one ctest test, run with python3 against this build tree.
+# Tests that use the desktop or the update port share a lock, so they run one
+# at a time while unit tests run beside them.
+function(vrnt_python_tests)
+  cmake_parse_arguments(P "" "TIMEOUT" "LOCKS;DEPENDS" ${ARGN})
+  if(NOT P_TIMEOUT)
+    set(P_TIMEOUT 600)
+  endif()
+  if(NOT P_LOCKS)
+    set(P_LOCKS desktop)
+  endif()
+  file(GLOB scripts CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.py)
+  get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  foreach(script ${scripts})
+    get_filename_component(stem ${script} NAME_WE)
+    string(REGEX REPLACE "^test_" "" stem ${stem})
+    add_test(NAME ${folder}.${stem} COMMAND python3 ${script})
+    set_tests_properties(${folder}.${stem} PROPERTIES
+      TIMEOUT ${P_TIMEOUT}
+      RESOURCE_LOCK "${P_LOCKS}"
+      ENVIRONMENT "VRNT_BUILD_DIR=${CMAKE_BINARY_DIR};PYTHONPATH=${CMAKE_SOURCE_DIR}/tests/harness;PYTHONDONTWRITEBYTECODE=1")
+  endforeach()
+endfunction()

@@ -1,0 +1,286 @@
+"""Shared helpers of the end-to-end tests: run Windows programs under Wine in a
+temporary run directory, find and drive their windows with xdotool, take
+screenshots, and serve files from nginx on loopback.
+
+Every wait polls with a bound; nothing sleeps a fixed time and hopes.
+"""
+import contextlib
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import tempfile
+import time
+import unittest
+
+BUILD_DIR = os.environ.get("VRNT_BUILD_DIR") or os.path.abspath(
+    os.path.join(os.path.dirname(__file__), "..", "..", "build"))
+WINE_RUN = os.path.join(BUILD_DIR, "wine-run")
+UPDATER_EXE = os.path.join(BUILD_DIR, "updater.exe")
+# The port of UPDATE_HOST in test builds (scripts/test builds with it).
+UPDATE_PORT = int(os.environ.get("VRNT_UPDATE_PORT", "18080"))
+ARTIFACTS = os.path.join(BUILD_DIR, "test-artifacts")
+
+
+def wait_for(predicate, timeout=30.0, interval=0.05, what="condition"):
+    """Polls predicate until it returns a true value, which is returned."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError("timed out after %.1f s waiting for %s" % (timeout, what))
+        time.sleep(interval)
+
+
+# ---- Windows programs under Wine --------------------------------------------
+
+class WineProcess:
+    """A Windows program started through wine-run."""
+
+    def __init__(self, exe, args=(), cwd=None, env=None):
+        self.exe = exe
+        e = dict(os.environ)
+        if env:
+            e.update(env)
+        self.proc = subprocess.Popen([WINE_RUN, exe, *args], cwd=cwd or os.path.dirname(exe),
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                     stderr=subprocess.STDOUT, env=e, start_new_session=True)
+
+    def wait(self, timeout=60.0):
+        """The Windows exit code, as a signed 32-bit number's low byte gives it
+        (-1 arrives as 255)."""
+        try:
+            return self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError("%s did not end within %.0f s" % (os.path.basename(self.exe), timeout))
+
+    def running(self):
+        return self.proc.poll() is None
+
+    def kill(self):
+        if self.proc.poll() is None:
+            with contextlib.suppress(ProcessLookupError):
+                os.killpg(self.proc.pid, signal.SIGKILL)
+            with contextlib.suppress(Exception):
+                self.proc.wait(10)
+
+    def output(self):
+        if self.proc.stdout is None:
+            return ""
+        try:
+            return self.proc.stdout.read().decode("utf-8", "replace")
+        except Exception:
+            return ""
+
+
+def run_exe(exe, args=(), cwd=None, timeout=60.0):
+    """Runs a Windows program to its end; returns (exit code, output)."""
+    p = subprocess.run([WINE_RUN, exe, *args], cwd=cwd or os.path.dirname(exe),
+                       stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout)
+    return p.returncode, (p.stdout + p.stderr).decode("utf-8", "replace")
+
+
+def windows_processes(image_name):
+    """PIDs of processes whose command line names image_name (Wine shows a
+    Windows program in ps with its image path)."""
+    out = subprocess.run(["ps", "-eo", "pid=,args="], capture_output=True, text=True).stdout
+    pids = []
+    needle = image_name.lower()
+    for line in out.splitlines():
+        pid, _, args = line.strip().partition(" ")
+        low = args.lower()
+        if needle in low and "wine-run" not in low and "xdotool" not in low:
+            # the image path's last component must be the name
+            for word in low.replace("\\", "/").split():
+                if word.rsplit("/", 1)[-1] == needle:
+                    pids.append(int(pid))
+                    break
+    return pids
+
+
+# ---- windows on the display ---------------------------------------------------
+
+def xdotool(*args, check=False):
+    p = subprocess.run(["xdotool", *args], capture_output=True, text=True)
+    if check and p.returncode != 0:
+        raise AssertionError("xdotool %s: %s" % (" ".join(args), p.stderr.strip()))
+    return p.stdout
+
+
+def find_windows(name, visible=True):
+    """X window ids whose name matches the regular expression `name`."""
+    args = ["search"]
+    if visible:
+        args.append("--onlyvisible")
+    args += ["--name", name]
+    return [int(w) for w in xdotool(*args).split()]
+
+
+def wait_window(name, timeout=30.0, visible=True):
+    """The first X window whose name matches, once it exists."""
+    return wait_for(lambda: (find_windows(name, visible) or [None])[0], timeout,
+                    what="a window named %r" % name)
+
+
+def wait_no_window(name, timeout=30.0):
+    wait_for(lambda: not find_windows(name), timeout, what="no window named %r" % name)
+
+
+def window_geometry(wid):
+    """(left, top, width, height) of an X window on the screen."""
+    out = subprocess.run(["xwininfo", "-id", str(wid)], capture_output=True, text=True).stdout
+    vals = {}
+    for line in out.splitlines():
+        line = line.strip()
+        for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"):
+            if line.startswith(key + ":"):
+                vals[key] = int(line.split(":")[1])
+    return (vals["Absolute upper-left X"], vals["Absolute upper-left Y"], vals["Width"], vals["Height"])
+
+
+def press_key(wid, key):
+    xdotool("key", "--window", str(wid), key)
+
+
+def click_at(x, y, button=1):
+    """A mouse click at screen coordinates."""
+    xdotool("mousemove", "--sync", str(x), str(y))
+    xdotool("click", str(button))
+
+
+def screenshot(name):
+    """Saves the whole screen as build/test-artifacts/NAME.png; returns the path."""
+    os.makedirs(ARTIFACTS, exist_ok=True)
+    path = os.path.join(ARTIFACTS, name + ".png")
+    subprocess.run(["import", "-window", "root", path], check=True, capture_output=True)
+    return path
+
+
+# ---- run directories -----------------------------------------------------------
+
+class RunDir:
+    """A temporary run directory under the build tree, removed afterwards."""
+
+    def __init__(self, prefix="run"):
+        os.makedirs(os.path.join(BUILD_DIR, "e2e-tmp"), exist_ok=True)
+        self.path = tempfile.mkdtemp(prefix=prefix + "-", dir=os.path.join(BUILD_DIR, "e2e-tmp"))
+
+    def file(self, *parts):
+        return os.path.join(self.path, *parts)
+
+    def write(self, rel, data):
+        p = self.file(*rel.split("/"))
+        os.makedirs(os.path.dirname(p), exist_ok=True)
+        with open(p, "wb") as f:
+            f.write(data if isinstance(data, bytes) else data.encode("utf-8"))
+        return p
+
+    def copy_in(self, src, name=None):
+        dst = self.file(name or os.path.basename(src))
+        shutil.copy2(src, dst)
+        return dst
+
+    def snapshot(self):
+        """{relative path: bytes} of every file below the directory."""
+        out = {}
+        for root, _, files in os.walk(self.path):
+            for f in files:
+                p = os.path.join(root, f)
+                with open(p, "rb") as fh:
+                    out[os.path.relpath(p, self.path).replace(os.sep, "/")] = fh.read()
+        return out
+
+    def remove(self):
+        shutil.rmtree(self.path, ignore_errors=True)
+
+
+# ---- servers on loopback -------------------------------------------------------
+
+def port_free(port, host="127.0.0.1"):
+    with socket.socket() as s:
+        s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        try:
+            s.bind((host, port))
+            return True
+        except OSError:
+            return False
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def wait_port(port, timeout=15.0):
+    def up():
+        with socket.socket() as s:
+            s.settimeout(0.2)
+            return s.connect_ex(("127.0.0.1", port)) == 0
+    wait_for(up, timeout, what="a server on port %d" % port)
+
+
+class Nginx:
+    """nginx from Debian serving `root` on 127.0.0.1:port, as a real server
+    does (Range requests answered with 206)."""
+
+    def __init__(self, root, port=None, extra_locations=""):
+        self.root = os.path.abspath(root)
+        self.port = port or UPDATE_PORT
+        self.dir = tempfile.mkdtemp(prefix="nginx-", dir=os.path.join(BUILD_DIR, "e2e-tmp")) \
+            if os.path.isdir(os.path.join(BUILD_DIR, "e2e-tmp")) else tempfile.mkdtemp(prefix="nginx-")
+        self.extra_locations = extra_locations
+        self.proc = None
+
+    def __enter__(self):
+        d = self.dir
+        for sub in ("logs", "tmp"):
+            os.makedirs(os.path.join(d, sub), exist_ok=True)
+        conf = os.path.join(d, "nginx.conf")
+        with open(conf, "w") as f:
+            f.write("""
+daemon off;
+worker_processes 1;
+pid %(d)s/nginx.pid;
+error_log %(d)s/logs/error.log warn;
+events { worker_connections 64; }
+http {
+  access_log %(d)s/logs/access.log;
+  client_body_temp_path %(d)s/tmp/body;
+  proxy_temp_path %(d)s/tmp/proxy;
+  fastcgi_temp_path %(d)s/tmp/fastcgi;
+  uwsgi_temp_path %(d)s/tmp/uwsgi;
+  scgi_temp_path %(d)s/tmp/scgi;
+  types { application/zip zip; }
+  default_type application/octet-stream;
+  sendfile on;
+  server {
+    listen 127.0.0.1:%(port)d;
+    root %(root)s;
+    %(extra)s
+  }
+}
+""" % {"d": d, "port": self.port, "root": self.root, "extra": self.extra_locations})
+        wait_for(lambda: port_free(self.port), 20, what="port %d to be free" % self.port)
+        self.proc = subprocess.Popen(["nginx", "-p", d, "-c", conf], stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_port(self.port)
+        return self
+
+    def access_log(self):
+        with open(os.path.join(self.dir, "logs", "access.log")) as f:
+            return f.read()
+
+    def __exit__(self, *exc):
+        if self.proc:
+            self.proc.terminate()
+            with contextlib.suppress(Exception):
+                self.proc.wait(10)
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def main():
+    unittest.main(verbosity=2)

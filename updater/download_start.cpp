@@ -1,0 +1,55 @@
+// Starting the download.
+#include "build_settings.h"
+#include "platform/net/download.h"
+#include "platform/runtime/runtime.h"
+#include "updater/globals.h"
+#include "updater/handlers.h"
+
+namespace updater {
+
+namespace {
+const char kArchiveName[] = "vrnt.zip";
+const char kArchiveUrlBase[] = "http://" VRNT_UPDATE_HOST "/soft/";
+}  // namespace
+
+void on_progress_window_created() {
+  // 1. The archive's name.
+  if (archive_name) rt::free_block(archive_name);
+  archive_name = const_cast<char*>(kArchiveName);
+
+  // 2, 3. Remove an archive that an earlier run left.
+  char* dir = rt::ExeDirectory();
+  char* stale_path = rt::join_texts({dir, "\\", archive_name});
+  rt::free_block(dir);
+  rt::RemoveFile(stale_path);
+  rt::free_block(stale_path);
+
+  // 4. The archive's URL.
+  char* url = rt::join_texts({kArchiveUrlBase, archive_name});
+
+  // 5 to 10. The task.
+  task_record->kind_flags = 4096;
+  char* url_copy = rt::copy_text(url);
+  rt::free_block(task_record->source_url);
+  task_record->source_url = url_copy;
+  task_record->stop_wait_ms = 1000;
+  task_record->connections = 1;
+  dir = rt::ExeDirectory();
+  char* local_path = rt::join_texts({dir, "\\", archive_name});
+  rt::free_block(dir);
+  rt::free_block(task_record->local_path);
+  task_record->local_path = local_path;
+  task_record->connect_timeout_ms = 5000;
+  task_record->send_timeout_ms = 5000;
+  task_record->receive_timeout_ms = 10000;
+  task_record->receive_block = 10240;
+  task_record->event_callback = &download_event_thunk;
+
+  // 11. Hand it over; the library keeps copies of every text.
+  net::SubmitTask(download_object, task_record);
+
+  // 12.
+  rt::free_block(url);
+}
+
+}  // namespace updater

@@ -1,0 +1,27 @@
+// The program's routines, grouped as the program is: start and end, the
+// notice window, the download, its events, the progress display and the
+// finishing sequence.
+#pragma once
+
+#include <cstdint>
+
+namespace updater {
+
+void release_globals();
+
+void on_notice_window_created();
+void on_startup_timer();
+void load_progress_window();
+
+void on_progress_window_created();
+
+int32_t __stdcall download_event_thunk(int32_t event_code, int32_t value1, int32_t value2,
+                                       int32_t value3, int32_t task);
+int32_t on_download_event(int32_t event_code, int32_t value1, int32_t value2, int32_t value3,
+                          int32_t task);
+
+void on_progress_timer();
+
+[[noreturn]] void finish_update();
+
+}  // namespace updater
