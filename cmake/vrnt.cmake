@@ -48,6 +48,12 @@ function(vrnt_python_tests)
   if(NOT P_LOCKS)
     set(P_LOCKS desktop)
   endif()
+  # The port of UPDATE_HOST ("host:port", 80 without one) is where the tests
+  # serve the update.
+  set(update_port 80)
+  if(UPDATE_HOST MATCHES ":([0-9]+)$")
+    set(update_port ${CMAKE_MATCH_1})
+  endif()
   file(GLOB scripts CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.py)
   get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   foreach(script ${scripts})
@@ -57,6 +63,6 @@ function(vrnt_python_tests)
     set_tests_properties(${folder}.${stem} PROPERTIES
       TIMEOUT ${P_TIMEOUT}
       RESOURCE_LOCK "${P_LOCKS}"
-      ENVIRONMENT "VRNT_BUILD_DIR=${CMAKE_BINARY_DIR};PYTHONPATH=${CMAKE_SOURCE_DIR}/tests/harness;PYTHONDONTWRITEBYTECODE=1")
+      ENVIRONMENT "VRNT_BUILD_DIR=${CMAKE_BINARY_DIR};VRNT_UPDATE_PORT=${update_port};PYTHONPATH=${CMAKE_SOURCE_DIR}/tests/harness;PYTHONDONTWRITEBYTECODE=1")
   endforeach()
 endfunction()
