@@ -1,0 +1,93 @@
+// Starting the download from the progress window's creation.
+#include <windows.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "build_settings.h"
+#include "platform/net/download.h"
+#include "platform/runtime/runtime.h"
+#include "updater/globals.h"
+#include "updater/handlers.h"
+
+namespace {
+
+using updater::task_record;
+
+std::string run_directory() {
+  char* dir = rt::ExeDirectory();
+  std::string out = dir ? dir : "";
+  rt::free_block(dir);
+  return out;
+}
+
+bool exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+size_t heap_size(const void* block) { return HeapSize(GetProcessHeap(), 0, block); }
+
+class DownloadStart : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    updater::init_globals();
+    archive_ = run_directory() + "\\vrnt.zip";
+    std::ofstream(archive_) << "stale archive of an earlier run";
+    ASSERT_TRUE(exists(archive_));
+  }
+  void TearDown() override {
+    net::DestroyDownload(updater::download_object);
+    DeleteFileA(archive_.c_str());
+  }
+  std::string archive_;
+};
+
+TEST_F(DownloadStart, FillsTheRecordRemovesTheStaleArchiveAndSubmits) {
+  char* old_url = task_record->source_url;
+  updater::on_progress_window_created();
+
+  // The name points at the constant, not at a copy.
+  ASSERT_NE(updater::archive_name, nullptr);
+  EXPECT_STREQ(updater::archive_name, "vrnt.zip");
+  EXPECT_TRUE(rt::is_constant_data(updater::archive_name));
+
+  const std::string url = std::string("http://") + VRNT_UPDATE_HOST + "/soft/vrnt.zip";
+  EXPECT_STREQ(task_record->source_url, url.c_str());
+  EXPECT_NE(task_record->source_url, old_url);
+  EXPECT_EQ(heap_size(task_record->source_url), url.size() + 1);
+  EXPECT_STREQ(task_record->local_path, archive_.c_str());
+  EXPECT_EQ(heap_size(task_record->local_path), archive_.size() + 1);
+
+  EXPECT_EQ(task_record->kind_flags, 4096u);
+  EXPECT_EQ(task_record->stop_wait_ms, 1000);
+  EXPECT_EQ(task_record->connections, 1);
+  EXPECT_EQ(task_record->connect_timeout_ms, 5000);
+  EXPECT_EQ(task_record->send_timeout_ms, 5000);
+  EXPECT_EQ(task_record->receive_timeout_ms, 10000);
+  EXPECT_EQ(task_record->receive_block, 10240);
+  EXPECT_EQ(task_record->event_callback, &updater::download_event_thunk);
+  // The fields the handler leaves keep their defaults.
+  EXPECT_STREQ(task_record->ftp_user, "anonymous");
+  EXPECT_EQ(task_record->speed_limit, 0);
+  EXPECT_EQ(task_record->log_callback, nullptr);
+  EXPECT_EQ(task_record->proxy, nullptr);
+  EXPECT_EQ(task_record->referer, nullptr);
+
+  // The stale archive went before the task started, and the task is live.
+  EXPECT_FALSE(exists(archive_));
+  EXPECT_NE(updater::download_object->live_task, 0);
+}
+
+TEST_F(DownloadStart, ReleasingTheRecordsTextsLeavesTheTaskAlone) {
+  updater::on_progress_window_created();
+  const int32_t task = updater::download_object->live_task;
+  ASSERT_NE(task, 0);
+  // What the exit routine does to the record while the task may still run.
+  std::memset(task_record->source_url, 'x', std::strlen(task_record->source_url));
+  rt::free_block(task_record->source_url);
+  task_record->source_url = nullptr;
+  EXPECT_EQ(updater::download_object->live_task, task);
+}
+
+}  // namespace
