@@ -1,6 +1,7 @@
 // Starting the download from the progress window's creation.
 #include <windows.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -37,8 +38,12 @@ class DownloadStart : public ::testing::Test {
     ASSERT_TRUE(exists(archive_));
   }
   void TearDown() override {
-    net::DestroyDownload(updater::download_object);
     DeleteFileA(archive_.c_str());
+    // The task that the handler started would run the finishing sequence
+    // when it ends, and that sequence ends the process its own way: end the
+    // test process first, with the test's verdict.
+    std::fflush(stdout);
+    ExitProcess(HasFailure() ? 1 : 0);
   }
   std::string archive_;
 };
