@@ -284,3 +284,35 @@ http {
 
 def main():
     unittest.main(verbosity=2)
+
+
+@contextlib.contextmanager
+def display():
+    """Uses $DISPLAY, or an Xvfb of our own at 1920x1080x24 for the block."""
+    if os.environ.get("DISPLAY"):
+        yield os.environ["DISPLAY"]
+        return
+    proc = None
+    for n in range(200, 300):
+        if os.path.exists("/tmp/.X11-unix/X%d" % n) or os.path.exists("/tmp/.X%d-lock" % n):
+            continue
+        proc = subprocess.Popen(["Xvfb", ":%d" % n, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            wait_for(lambda: os.path.exists("/tmp/.X11-unix/X%d" % n) or proc.poll() is not None, 10)
+        except AssertionError:
+            pass
+        if os.path.exists("/tmp/.X11-unix/X%d" % n):
+            os.environ["DISPLAY"] = ":%d" % n
+            break
+        proc = None
+    if proc is None:
+        raise RuntimeError("could not start Xvfb")
+    try:
+        yield os.environ["DISPLAY"]
+    finally:
+        subprocess.run(["wineserver", "-k"], env=dict(os.environ, WINEPREFIX=os.path.join(BUILD_DIR, "wineprefix")),
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        del os.environ["DISPLAY"]
+        proc.terminate()
+        proc.wait(10)
