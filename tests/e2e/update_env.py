@@ -1,0 +1,98 @@
+"""A run directory with the fake main application, a served update archive
+and the updater, for the end-to-end tests of the whole update."""
+import io
+import os
+import stat
+import subprocess
+import time
+import zipfile
+
+import vrnt
+
+FAKE_APP = os.path.join(vrnt.BUILD_DIR, "fixtures", "Voranto.exe")
+
+
+def make_archive(entries):
+    """A ZIP archive's bytes from [(name, bytes or None for a directory)]."""
+    buf = io.BytesIO()
+    with zipfile.ZipFile(buf, "w", zipfile.ZIP_DEFLATED) as z:
+        for name, data in entries:
+            if data is None:
+                z.writestr(zipfile.ZipInfo(name if name.endswith("/") else name + "/"), b"")
+            else:
+                z.writestr(name, data)
+    return buf.getvalue()
+
+
+def signed(archive_bytes, workdir):
+    """The archive signed with the build's development key."""
+    import signing
+    path = os.path.join(workdir, "to-sign.zip")
+    with open(path, "wb") as f:
+        f.write(archive_bytes)
+    signing.sign_archive(path)
+    with open(path, "rb") as f:
+        data = f.read()
+    os.remove(path)
+    return data
+
+
+def starts(run, name="starts.log"):
+    """How often the fake application was started in the run directory."""
+    try:
+        with open(run.file(name), "rb") as f:
+            return len([l for l in f.read().splitlines() if l.strip()])
+    except FileNotFoundError:
+        return 0
+
+
+def running_pids(image="voranto.exe"):
+    return vrnt.windows_processes(image)
+
+
+def kill_all(image):
+    for pid in vrnt.windows_processes(image):
+        try:
+            os.kill(pid, 9)
+        except ProcessLookupError:
+            pass
+    vrnt.wait_for(lambda: not vrnt.windows_processes(image), 20, what="%s to end" % image)
+
+
+def start_fake_app(run, exe_name="Voranto.exe"):
+    """Starts the fake main application from the run directory and waits
+    until it runs."""
+    before = starts(run)
+    p = vrnt.WineProcess(run.file(exe_name))
+    vrnt.wait_for(lambda: starts(run) > before, 60, what="the fake application to start")
+    vrnt.wait_for(lambda: vrnt.windows_processes(exe_name.lower()), 30, what="its process")
+    return p
+
+
+def make_run_dir(ini=None, extra_files=None, fake_names=("Voranto.exe",)):
+    run = vrnt.RunDir("update")
+    run.copy_in(vrnt.UPDATER_EXE)
+    for name in fake_names:
+        run.copy_in(FAKE_APP, name)
+    if ini is not None:
+        run.write("data/login.ini", ini)
+    for rel, data in (extra_files or {}).items():
+        run.write(rel, data)
+    return run
+
+
+def serve_dir(archive_bytes=None):
+    """A folder for nginx with soft/vrnt.zip (or no archive at all)."""
+    root = vrnt.RunDir("www")
+    os.makedirs(root.file("soft"), exist_ok=True)
+    if archive_bytes is not None:
+        root.write("soft/vrnt.zip", archive_bytes)
+    return root
+
+
+def set_read_only(path):
+    os.chmod(path, stat.S_IRUSR | stat.S_IRGRP | stat.S_IROTH)
+
+
+def is_read_only(path):
+    return not (os.stat(path).st_mode & stat.S_IWUSR)
