@@ -2,12 +2,10 @@
 nothing: the failure box, exit code 1, the application keeps running. An
 archive that cannot be extracted whole reports failure too."""
 import http.server
-import socketserver
-import threading
 import unittest
 
 import vrnt
-from update_env import (kill_all, make_archive, make_run_dir, running_pids, serve_dir, signed,
+from update_env import (ScriptedServer, kill_all, make_archive, make_run_dir, running_pids, serve_dir, signed,
                         start_fake_app, starts)
 
 FAIL_TITLE = "^更新失败$"
@@ -92,20 +90,7 @@ class Failures(unittest.TestCase):
                                       run_tmp.path)
         CutShortHandler.requests = 0
 
-        class Serve:
-            def __enter__(self):
-                vrnt.wait_for(lambda: vrnt.port_free(vrnt.UPDATE_PORT), 20)
-                socketserver.TCPServer.allow_reuse_address = True
-                self.server = socketserver.ThreadingTCPServer(("127.0.0.1", vrnt.UPDATE_PORT),
-                                                              CutShortHandler)
-                threading.Thread(target=self.server.serve_forever, daemon=True).start()
-                return self
-
-            def __exit__(self, *exc):
-                self.server.shutdown()
-                self.server.server_close()
-
-        self.check_download_failure(serve=Serve())
+        self.check_download_failure(serve=ScriptedServer(CutShortHandler))
 
     def test_archive_whose_third_entry_cannot_be_written(self):
         run = make_run_dir(extra_files={"vrnt.exe": b"old", "c.txt/inside": b"a folder"})

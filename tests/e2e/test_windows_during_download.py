@@ -1,0 +1,91 @@
+"""What the user does with the windows while the archive downloads."""
+import threading
+import unittest
+
+import vrnt
+from update_env import (ScriptedServer, kill_all, make_archive, make_run_dir, running_pids,
+                        signed, slow_handler, start_fake_app, starts)
+
+NOTICE = "^《Voranto》升级程序$"
+PROGRESS_TITLE = ""  # the progress window has no window text
+
+
+class WindowsDuringDownload(unittest.TestCase):
+    def setUp(self):
+        self.dirs = []
+
+    def tearDown(self):
+        for image in ("voranto.exe", "updater.exe"):
+            kill_all(image)
+        for d in self.dirs:
+            d.remove()
+
+    def archive(self, run):
+        return signed(make_archive([("version.txt", b"2"), ("big.bin", bytes(range(256)) * 2048)]),
+                      run.path)
+
+    def test_closing_both_windows_stops_without_updating(self):
+        run = make_run_dir(extra_files={"version.txt": b"1", "vrnt.exe": b"old"})
+        self.dirs.append(run)
+        body = self.archive(run)
+        stop = threading.Event()
+        start_fake_app(run)
+        with ScriptedServer(slow_handler(body, stall_after=16384, stop=stop)):
+            updater = vrnt.WineProcess(run.file("updater.exe"))
+            notice = vrnt.wait_window(NOTICE, timeout=60)
+            progress = vrnt.wait_for(lambda: self.progress_window(notice), 30,
+                                     what="the progress window")
+            vrnt.screenshot("download-stalled")
+            vrnt.press_key(progress, "Escape")
+            vrnt.wait_for(lambda: progress not in self.visible_windows(), 20,
+                          what="the progress window to close")
+            self.assertTrue(updater.running(), "closing the progress window alone ends nothing")
+            vrnt.press_key(notice, "Escape")
+            self.assertEqual(updater.wait(60), 0)
+            stop.set()
+        # No finishing sequence ran: no box, the application untouched.
+        self.assertFalse(vrnt.find_windows("^(恭喜|更新失败)$"))
+        self.assertTrue(running_pids())
+        self.assertEqual(starts(run), 1)
+        self.assertEqual(open(run.file("version.txt"), "rb").read(), b"1")
+        self.assertEqual(open(run.file("vrnt.exe"), "rb").read(), b"old")
+
+    def test_update_completes_after_the_progress_window_was_closed(self):
+        run = make_run_dir(extra_files={"version.txt": b"1"})
+        self.dirs.append(run)
+        body = self.archive(run)
+        start_fake_app(run)
+        with ScriptedServer(slow_handler(body, chunk=8192, pause=0.1)):
+            updater = vrnt.WineProcess(run.file("updater.exe"))
+            notice = vrnt.wait_window(NOTICE, timeout=60)
+            progress = vrnt.wait_for(lambda: self.progress_window(notice), 30,
+                                     what="the progress window")
+            vrnt.press_key(progress, "Escape")
+            box = vrnt.wait_window("^恭喜$", timeout=120)
+            self.assertEqual(open(run.file("version.txt"), "rb").read(), b"2")
+            vrnt.press_key(box, "Return")
+            self.assertEqual(updater.wait(60), 0)
+        vrnt.wait_for(lambda: starts(run) == 2, 30, what="the restart")
+
+    # The progress window has no title; it is the other visible top-level
+    # window of the updater that opens over the notice window.
+    def visible_windows(self):
+        out = vrnt.xdotool("search", "--onlyvisible", "--name", "")
+        return [int(w) for w in out.split()]
+
+    def progress_window(self, notice):
+        nx, ny, nw, nh = vrnt.window_geometry(notice)
+        for w in self.visible_windows():
+            if w == notice:
+                continue
+            try:
+                x, y, width, height = vrnt.window_geometry(w)
+            except KeyError:
+                continue
+            if (width, height) == (391, 90):
+                return w
+        return None
+
+
+if __name__ == "__main__":
+    vrnt.main()
