@@ -68,6 +68,22 @@ bool program_ending();
 [[noreturn]] void report_runtime_error(const char* message, int32_t code,
                                        uint32_t window, uint32_t control);
 
+// The run directory and the executable's file name as runtime_init recorded
+// them (ANSI texts owned by the run time; null before runtime_init).
+const char* recorded_run_directory();
+const char* recorded_exe_name();
+
+// ---- application start ------------------------------------------------------
+
+// The run time's clean-up on the GUI thread: event dispatch stops, the window
+// definitions go, the exit routines run once and the list is emptied, the
+// support libraries are told that the program ends, the rest is released.
+// Running it again finds nothing left to do.
+void run_cleanup();
+
+// The exit code that the quit request carried (0 when none came).
+int32_t quit_code();
+
 // ---- handler bindings -----------------------------------------------------
 
 using Handler = void (*)();
