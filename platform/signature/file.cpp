@@ -1,0 +1,71 @@
+// File reads shared by verifying and signing.
+#include <vector>
+
+#include "platform/signature/internal.h"
+
+namespace sig::detail {
+
+namespace {
+
+// Large blocks keep the hash fed; a plain read (not a mapped view) reports a
+// failing disk as an error instead of an exception in the middle of the hash.
+constexpr DWORD kBlockSize = 1 << 20;
+
+bool seek(const File& f, std::uint64_t offset) {
+  LARGE_INTEGER pos;
+  pos.QuadPart = static_cast<LONGLONG>(offset);
+  return SetFilePointerEx(f.get(), pos, nullptr, FILE_BEGIN) != 0;
+}
+
+}  // namespace
+
+std::wstring widen_ansi(const char* path) {
+  if (!path || !*path) return {};
+  const int n = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, path, -1, nullptr, 0);
+  if (n <= 1) return {};
+  std::wstring w(static_cast<std::size_t>(n), L'\0');
+  if (MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, path, -1, w.data(), n) != n) return {};
+  w.resize(static_cast<std::size_t>(n - 1));
+  return w;
+}
+
+File open_for_reading(const std::wstring& path) {
+  if (path.empty()) return File();
+  return File(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+}
+
+bool file_size(const File& f, std::uint64_t& size) {
+  LARGE_INTEGER s;
+  if (!GetFileSizeEx(f.get(), &s) || s.QuadPart < 0) return false;
+  size = static_cast<std::uint64_t>(s.QuadPart);
+  return true;
+}
+
+bool read_at(const File& f, std::uint64_t offset, void* buffer, std::size_t size) {
+  if (!seek(f, offset)) return false;
+  auto* p = static_cast<char*>(buffer);
+  while (size > 0) {
+    const DWORD want = size > kBlockSize ? kBlockSize : static_cast<DWORD>(size);
+    DWORD got = 0;
+    if (!ReadFile(f.get(), p, want, &got, nullptr) || got == 0) return false;
+    p += got;
+    size -= got;
+  }
+  return true;
+}
+
+bool hash_range(const File& f, std::uint64_t offset, std::uint64_t length, Sha256& hash) {
+  if (!seek(f, offset)) return false;
+  std::vector<char> block(kBlockSize);
+  while (length > 0) {
+    const DWORD want = length > kBlockSize ? kBlockSize : static_cast<DWORD>(length);
+    DWORD got = 0;
+    if (!ReadFile(f.get(), block.data(), want, &got, nullptr) || got == 0) return false;
+    hash.update(block.data(), got);
+    length -= got;
+  }
+  return hash.ok();
+}
+
+}  // namespace sig::detail
