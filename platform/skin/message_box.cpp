@@ -1,0 +1,360 @@
+// The skinned message box: a WindowEx frame with the title as its caption, the
+// text in a LabelEx, and a row of push buttons, run by a message loop of its
+// own on the caller's thread.
+#include <windowsx.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/skin/controls.h"
+#include "platform/skin/draw.h"
+#include "platform/skin/skin.h"
+
+namespace skin {
+namespace {
+
+using namespace Gdiplus;
+
+constexpr wchar_t kClassName[] = L"VrntSkinMessageBox";
+constexpr int kMargin = 24;
+constexpr int kMinWidth = 300, kMaxTextWidth = 480;
+constexpr int kButtonHeight = 26, kButtonMinWidth = 76, kButtonGap = 10;
+
+// The box's own stand-in for the run time's window: the controls ask it to
+// repaint.
+class BoxHost final : public rt::ControlHost {
+ public:
+  HWND window = nullptr;
+  HWND hwnd() const override { return window; }
+  uint32_t window_id() const override { return 0; }
+  void raise_event(uint32_t, int32_t) override {}
+  void invalidate(const RECT* rect) override { InvalidateRect(window, rect, FALSE); }
+  void update_now() override { UpdateWindow(window); }
+};
+
+struct PushButton {
+  std::wstring caption;
+  RECT rect{};
+};
+
+struct Box {
+  BoxHost host;
+  std::unique_ptr<rt::Control> frame, label;
+  std::vector<PushButton> buttons;
+  FontValue font_value;
+  std::unique_ptr<Font> font;
+  int default_button = 0;
+  int hot = -1, pressed = -1;
+  bool pressed_inside = false, tracking = false;
+  bool done = false;
+  int32_t result = 0;
+
+  int button_at(POINT pt) const {
+    for (size_t i = 0; i < buttons.size(); ++i)
+      if (PtInRect(&buttons[i].rect, pt)) return static_cast<int>(i);
+    return -1;
+  }
+  void finish(int32_t number) {
+    if (done) return;
+    done = true;
+    result = number;
+  }
+  // Closing without a button counts as the last button.
+  void close_without_button() { finish(static_cast<int32_t>(buttons.size())); }
+};
+
+void paint_button(Graphics& g, const Box& box, int i) {
+  const PushButton& b = box.buttons[static_cast<size_t>(i)];
+  const bool pressed = box.pressed == i && box.pressed_inside;
+  const bool hot = box.pressed < 0 && box.hot == i;
+  const RectF r(b.rect.left + 0.5f, b.rect.top + 0.5f, b.rect.right - b.rect.left - 1.f,
+                b.rect.bottom - b.rect.top - 1.f);
+  GraphicsPath path;
+  const float d = 6.f;
+  path.AddArc(r.X, r.Y, d, d, 180, 90);
+  path.AddArc(r.GetRight() - d, r.Y, d, d, 270, 90);
+  path.AddArc(r.GetRight() - d, r.GetBottom() - d, d, d, 0, 90);
+  path.AddArc(r.X, r.GetBottom() - d, d, d, 90, 90);
+  path.CloseFigure();
+  ARGB top = 0xFFFDFEFF, bottom = 0xFFE1EAF4;
+  if (hot) top = 0xFFEEF6FE, bottom = 0xFFCFE3F7;
+  if (pressed) top = 0xFFBFD6EF, bottom = 0xFFD3E3F4;
+  GraphicsState saved = g.Save();
+  g.SetSmoothingMode(SmoothingModeAntiAlias);
+  LinearGradientBrush fill(PointF(0, r.Y), PointF(0, r.GetBottom() + 1), Color(top), Color(bottom));
+  g.FillPath(&fill, &path);
+  // The default button wears a stronger edge: Enter presses it.
+  Pen edge(Color(i == box.default_button ? 0xFF3D7CC2 : 0xFF8EA7C3), 1.f);
+  g.DrawPath(&edge, &path);
+  g.Restore(saved);
+  StringFormat format;
+  format.SetAlignment(StringAlignmentCenter);
+  format.SetLineAlignment(StringAlignmentCenter);
+  format.SetFormatFlags(StringFormatFlagsNoWrap);
+  RectF text_box(static_cast<REAL>(b.rect.left), static_cast<REAL>(b.rect.top + (pressed ? 1 : 0)),
+                 static_cast<REAL>(b.rect.right - b.rect.left),
+                 static_cast<REAL>(b.rect.bottom - b.rect.top));
+  draw_text(g, b.caption, text_box, *box.font, box.font_value, RGB(0, 0, 0), format);
+}
+
+void on_paint(HWND hwnd, Box& box) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd, &ps);
+  RECT rc;
+  GetClientRect(hwnd, &rc);
+  HDC mem = CreateCompatibleDC(dc);
+  HBITMAP bmp = CreateCompatibleBitmap(dc, rc.right, rc.bottom);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  FillRect(mem, &rc, GetSysColorBrush(COLOR_BTNFACE));
+  box.frame->paint(mem);
+  box.label->paint(mem);
+  {
+    Graphics g(mem);
+    g.SetPixelOffsetMode(PixelOffsetModeHalf);
+    for (size_t i = 0; i < box.buttons.size(); ++i) paint_button(g, box, static_cast<int>(i));
+  }
+  BitBlt(dc, 0, 0, rc.right, rc.bottom, mem, 0, 0, SRCCOPY);
+  SelectObject(mem, old);
+  DeleteObject(bmp);
+  DeleteDC(mem);
+  EndPaint(hwnd, &ps);
+}
+
+void invalidate_button(HWND hwnd, const Box& box, int i) {
+  if (i >= 0) InvalidateRect(hwnd, &box.buttons[static_cast<size_t>(i)].rect, FALSE);
+}
+
+// The push buttons' mouse handling; true when the message was theirs.
+bool on_button_mouse(HWND hwnd, Box& box, UINT msg, LPARAM lp) {
+  const POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+  const int over = box.button_at(pt);
+  switch (msg) {
+    case WM_MOUSEMOVE:
+      if (box.pressed >= 0) {
+        if ((over == box.pressed) != box.pressed_inside) {
+          box.pressed_inside = over == box.pressed;
+          invalidate_button(hwnd, box, box.pressed);
+        }
+      } else if (over != box.hot) {
+        invalidate_button(hwnd, box, box.hot);
+        box.hot = over;
+        invalidate_button(hwnd, box, over);
+        if (over >= 0 && !box.tracking) {
+          TRACKMOUSEEVENT tme{sizeof tme, TME_LEAVE, hwnd, 0};
+          box.tracking = TrackMouseEvent(&tme) != FALSE;
+        }
+      }
+      return false;  // the frame's buttons follow the mouse too
+    case WM_MOUSELEAVE:
+      box.tracking = false;
+      invalidate_button(hwnd, box, box.hot);
+      box.hot = -1;
+      return false;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+      if (over < 0) return false;
+      box.pressed = over;
+      box.pressed_inside = true;
+      SetCapture(hwnd);
+      invalidate_button(hwnd, box, over);
+      return true;
+    case WM_LBUTTONUP: {
+      if (box.pressed < 0) return false;
+      const int pressed = box.pressed;
+      box.pressed = -1;
+      if (GetCapture() == hwnd) ReleaseCapture();
+      box.hot = over;
+      invalidate_button(hwnd, box, pressed);
+      if (over == pressed) box.finish(pressed + 1);
+      return true;
+    }
+    case WM_CAPTURECHANGED:
+      if (box.pressed >= 0 && reinterpret_cast<HWND>(lp) != hwnd) {
+        invalidate_button(hwnd, box, box.pressed);
+        box.pressed = -1;
+      }
+      return false;
+    default:
+      return false;
+  }
+}
+
+LRESULT CALLBACK box_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  Box* box = reinterpret_cast<Box*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (!box || !box->frame) return DefWindowProcW(hwnd, msg, wp, lp);
+  switch (msg) {
+    case WM_PAINT:
+      on_paint(hwnd, *box);
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_KEYDOWN:
+      if (wp == VK_RETURN || wp == VK_SPACE) {
+        box->finish(box->default_button + 1);
+        return 0;
+      }
+      if (wp == VK_ESCAPE) {
+        box->close_without_button();
+        return 0;
+      }
+      break;
+    case WM_CLOSE:
+      box->close_without_button();
+      return 0;
+    case WM_MOUSEMOVE:
+    case WM_MOUSELEAVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_LBUTTONUP:
+    case WM_CAPTURECHANGED:
+      if (on_button_mouse(hwnd, *box, msg, lp)) return 0;
+      break;
+    default:
+      break;
+  }
+  LRESULT result = 0;
+  if (box->frame->on_message(msg, wp, lp, result)) return result;
+  return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+void register_class() {
+  static const bool registered = [] {
+    WNDCLASSEXW wc{sizeof wc};
+    wc.lpfnWndProc = box_proc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    wc.hIcon = LoadIconA(nullptr, IDI_APPLICATION);
+    wc.lpszClassName = kClassName;
+    return RegisterClassExW(&wc) != 0;
+  }();
+  (void)registered;
+}
+
+// The stored values of the box's frame: the kit's default look, the caption
+// being the title and one caption button, close.
+rt::ControlDef frame_def(const std::wstring& title) {
+  rt::ControlDef def;
+  def.type = "WindowEx";
+  def.props = {{"8", 3},
+               {"9", 0x96808080u},
+               {"10", 0x8CFFFFFFu},
+               {"14", nlohmann::json::array({{{"kind", -1},
+                                              {"images", {"BTN_CLOSE_0", "BTN_CLOSE_1", "BTN_CLOSE_2"}}}})},
+               {"15", true},
+               {"16", true},
+               {"25", 0},
+               {"32", {{"image", "CAPTION_ICON"}}},
+               {"33", wide_to_utf8(title)}};
+  return def;
+}
+
+struct DisabledWindows {
+  HWND box = nullptr;
+  std::vector<HWND> windows;
+};
+
+BOOL CALLBACK disable_one(HWND hwnd, LPARAM lp) {
+  auto* d = reinterpret_cast<DisabledWindows*>(lp);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(hwnd, &pid);
+  if (pid == GetCurrentProcessId() && hwnd != d->box && IsWindowEnabled(hwnd)) {
+    EnableWindow(hwnd, FALSE);
+    d->windows.push_back(hwnd);
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+int32_t skin_message_box(const MessageBoxArgs& args) {
+  register_class();
+  Box box;
+  const std::wstring title = ansi_to_wide(args.title);
+  const std::wstring text = ansi_to_wide(args.text);
+  if (args.buttons.empty()) {
+    box.buttons.push_back(PushButton{L"确定"});
+  } else {
+    for (const char* caption : args.buttons) box.buttons.push_back(PushButton{ansi_to_wide(caption)});
+  }
+  box.font = make_font(box.font_value);
+
+  // Layout: the text's own size, within bounds, decides the box's width.
+  StringFormat measure_format;
+  const SizeF text_size = measure_text(text.empty() ? L" " : text, *box.font,
+                                       static_cast<float>(kMaxTextWidth), measure_format);
+  int buttons_width = 0;
+  for (auto& b : box.buttons) {
+    const SizeF s = measure_text(b.caption, *box.font, 1000.f, measure_format);
+    const int w = std::max(kButtonMinWidth, static_cast<int>(s.Width) + 24);
+    b.rect.right = w;  // width for now
+    buttons_width += w;
+  }
+  buttons_width += kButtonGap * static_cast<int>(box.buttons.size() - 1);
+  const int text_w = static_cast<int>(text_size.Width) + 2;
+  const int text_h = std::max(static_cast<int>(text_size.Height) + 2, 24);
+  const int width = std::max({kMinWidth, text_w + 2 * kMargin, buttons_width + 2 * kMargin});
+  const int text_top = kCaptionHeight + 16;
+  const int buttons_top = text_top + text_h + 16;
+  const int height = buttons_top + kButtonHeight + 16;
+  int x = (width - buttons_width) / 2;
+  for (auto& b : box.buttons) {
+    const int w = b.rect.right;
+    b.rect = RECT{x, buttons_top, x + w, buttons_top + kButtonHeight};
+    x += w + kButtonGap;
+  }
+
+  const int left = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
+  const int top = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
+  HWND hwnd = CreateWindowExW(WS_EX_TOPMOST, kClassName, title.c_str(), WS_POPUP | WS_SYSMENU,
+                              left, top, width, height, nullptr, nullptr,
+                              GetModuleHandleW(nullptr), nullptr);
+  if (!hwnd) return 0;
+  box.host.window = hwnd;
+  box.frame = create_window_ex(box.host, frame_def(title));
+  rt::ControlDef label;
+  label.type = "LabelEx";
+  label.left = kMargin;
+  label.top = text_top;
+  label.width = width - 2 * kMargin;
+  label.height = text_h;
+  label.props = {{"8", wide_to_utf8(text)}, {"9", 4}, {"10", true}, {"13", 0}};
+  box.label = create_label_ex(box.host, label);
+  SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&box));
+
+  DisabledWindows disabled{hwnd, {}};
+  EnumWindows(disable_one, reinterpret_cast<LPARAM>(&disabled));
+
+  ShowWindow(hwnd, SW_SHOW);
+  SetForegroundWindow(hwnd);
+  SetFocus(hwnd);
+  UpdateWindow(hwnd);
+
+  bool quit = false;
+  WPARAM quit_code = 0;
+  while (!box.done) {
+    MSG msg;
+    const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+    if (got == 0) {  // someone asked this thread to quit: end the box, keep the request
+      quit = true;
+      quit_code = msg.wParam;
+      box.close_without_button();
+      break;
+    }
+    if (got < 0) {
+      box.close_without_button();
+      break;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+
+  // The others come back before the box goes, so activation can return to them.
+  for (HWND w : disabled.windows)
+    if (IsWindow(w)) EnableWindow(w, TRUE);
+  SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+  DestroyWindow(hwnd);
+  if (quit) PostQuitMessage(static_cast<int>(quit_code));
+  return box.result;
+}
+
+}  // namespace skin
