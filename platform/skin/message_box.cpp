@@ -67,7 +67,7 @@ void paint_button(Graphics& g, const Box& box, int i) {
   const PushButton& b = box.buttons[static_cast<size_t>(i)];
   const bool pressed = box.pressed == i && box.pressed_inside;
   const bool hot = box.pressed < 0 && box.hot == i;
-  const RectF r(b.rect.left + 0.5f, b.rect.top + 0.5f, b.rect.right - b.rect.left - 1.f,
+  const RectF r(static_cast<REAL>(b.rect.left), static_cast<REAL>(b.rect.top), b.rect.right - b.rect.left - 1.f,
                 b.rect.bottom - b.rect.top - 1.f);
   GraphicsPath path;
   const float d = 6.f;
@@ -110,7 +110,6 @@ void on_paint(HWND hwnd, Box& box) {
   box.label->paint(mem);
   {
     Graphics g(mem);
-    g.SetPixelOffsetMode(PixelOffsetModeHalf);
     for (size_t i = 0; i < box.buttons.size(); ++i) paint_button(g, box, static_cast<int>(i));
   }
   BitBlt(dc, 0, 0, rc.right, rc.bottom, mem, 0, 0, SRCCOPY);

@@ -40,10 +40,9 @@ class ProgressbarEx final : public rt::Control {
     const int w = box_.right - box_.left, h = box_.bottom - box_.top;
     if (w <= 0 || h <= 0) return;
     Graphics g(dc);
-    g.SetPixelOffsetMode(PixelOffsetModeHalf);
 
     GraphicsPath plate;
-    const float x = box_.left + 0.5f, y = box_.top + 0.5f, pw = w - 1.f, ph = h - 1.f, d = 6.f;
+    const float x = static_cast<float>(box_.left), y = static_cast<float>(box_.top), pw = w - 1.f, ph = h - 1.f, d = 6.f;
     plate.AddArc(x, y, d, d, 180, 90);
     plate.AddArc(x + pw - d, y, d, d, 270, 90);
     plate.AddArc(x + pw - d, y + ph - d, d, d, 0, 90);

@@ -55,7 +55,6 @@ class WindowEx final : public rt::Control {
     const int w = rc.right, h = rc.bottom;
     if (w <= 0 || h <= 0) return;
     Graphics g(dc);
-    g.SetPixelOffsetMode(PixelOffsetModeHalf);
 
     LinearGradientBrush body(Point(0, 0), Point(0, h), Color(kBodyTop), Color(kBodyBottom));
     g.FillRectangle(&body, 0, 0, w, h);
@@ -195,8 +194,10 @@ class WindowEx final : public rt::Control {
     };
     const float r = static_cast<float>(kFrameCornerRadius);
     GraphicsPath outer, inner;
-    rounded(outer, 0.5f, 0.5f, w - 1.f, h - 1.f, r);
-    rounded(inner, 1.5f, 1.5f, w - 3.f, h - 3.f, std::max(0.f, r - 1));
+    // One-pixel pens centred on whole coordinates cover exactly one pixel
+    // column (GDI+ puts pixel centres on whole numbers by default).
+    rounded(outer, 0.f, 0.f, w - 1.f, h - 1.f, r);
+    rounded(inner, 1.f, 1.f, w - 3.f, h - 3.f, std::max(0.f, r - 1));
     Pen outer_pen(argb(outer_line_), 1.f), inner_pen(argb(inner_line_), 1.f);
     g.DrawPath(&outer_pen, &outer);
     g.DrawPath(&inner_pen, &inner);

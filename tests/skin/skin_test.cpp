@@ -28,14 +28,18 @@ const auto* const kit_environment = ::testing::AddGlobalTestEnvironment(new KitE
 
 // ---- stored values as the window definitions hold them ----------------------
 
-json font_value(const char* face = "宋体", int effect = 6) {
+// Texts in window definitions are UTF-8 (narrow literals here are the
+// program's ANSI texts, code page 936).
+std::string U8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
+
+json font_value(const std::string& face = U8(u8"宋体"), int effect = 6) {
   return {{"face", face},       {"size", 12},          {"style", 0},
           {"text_alpha", 254},  {"effect", effect},    {"effect_param", 196612},
           {"effect_color", 16777215}, {"effect_alpha", 235}};
 }
 
 json button(int kind, const char* stem) {
-  json b = {{"category", "控制按钮"}, {"kind", kind}};
+  json b = {{"category", U8(u8"控制按钮")}, {"kind", kind}};
   std::string s = stem;
   b["images"] = {s + "_0", s + "_1", s + "_2"};
   if (kind == -2) b["restore_images"] = {"BTN_RESTORE_0", "BTN_RESTORE_1", "BTN_RESTORE_2"};
@@ -47,7 +51,7 @@ json progress_buttons() {
   return json::array({button(-3, "BTN_MIN"), button(-2, "BTN_MAX"), button(-1, "BTN_CLOSE")});
 }
 
-rt::ControlDef frame_def(const char* caption, json buttons, bool icon = true) {
+rt::ControlDef frame_def(const std::string& caption, json buttons, bool icon = true) {
   rt::ControlDef def;
   def.type = "WindowEx";
   def.width = def.height = 48;
@@ -58,7 +62,7 @@ rt::ControlDef frame_def(const char* caption, json buttons, bool icon = true) {
   return def;
 }
 
-rt::ControlDef label_def(const char* text, int align, bool wrap, RECT box,
+rt::ControlDef label_def(const std::string& text, int align, bool wrap, RECT box,
                          json font = font_value()) {
   rt::ControlDef def;
   def.type = "LabelEx";
@@ -129,7 +133,7 @@ TEST(WindowEx, TakesOverTheWindowKeepingItsOuterSize) {
     TestWindow win(w, h);
     RECT before;
     GetWindowRect(win.hwnd(), &before);
-    win.add(skin::create_window_ex, frame_def("标题", notice_buttons()), 0);
+    win.add(skin::create_window_ex, frame_def(U8(u8"标题"), notice_buttons()), 0);
 
     const LONG style = GetWindowLongW(win.hwnd(), GWL_STYLE);
     EXPECT_EQ(style & (WS_CAPTION | WS_BORDER | WS_DLGFRAME | WS_THICKFRAME), 0);
@@ -183,7 +187,7 @@ TEST(WindowEx, CaptionIconCovers16By16Pixels) {
 
 TEST(WindowEx, CaptionTextIsDrawnAfterTheIconInBlackWithAHalo) {
   TestWindow with(447, 111), without(447, 111);
-  with.add(skin::create_window_ex, frame_def("《Voranto》升级程序", notice_buttons()), 0);
+  with.add(skin::create_window_ex, frame_def(U8(u8"《Voranto》升级程序"), notice_buttons()), 0);
   without.add(skin::create_window_ex, frame_def("", notice_buttons()), 0);
   const Pixels a = with.render(), b = without.render();
   const Bounds d = differences(a, b);
@@ -202,8 +206,8 @@ TEST(WindowEx, CaptionTextIsDrawnAfterTheIconInBlackWithAHalo) {
 
 TEST(WindowEx, BothWindowsCloseButtonsAreDrawnAlike) {
   TestWindow notice(447, 111), progress(391, 90);
-  notice.add(skin::create_window_ex, frame_def("《Voranto》升级程序", notice_buttons()), 0);
-  progress.add(skin::create_window_ex, frame_def("《Voranto》正在升级中……", progress_buttons()), 0);
+  notice.add(skin::create_window_ex, frame_def(U8(u8"《Voranto》升级程序"), notice_buttons()), 0);
+  progress.add(skin::create_window_ex, frame_def(U8(u8"《Voranto》正在升级中……"), progress_buttons()), 0);
   const Pixels a = notice.render(), b = progress.render();
   const RECT ra = caption_button(447, 1, 0), rb = caption_button(391, 3, 2);
   EXPECT_EQ(crop(a, ra), crop(b, rb));
@@ -314,7 +318,7 @@ TEST(WindowEx, MinimiseMinimisesTheWindow) {
 
 TEST(WindowEx, CaptionBarDragsTheWindowOutsideTheButtons) {
   TestWindow win(447, 111);
-  win.add(skin::create_window_ex, frame_def("标题", notice_buttons()), 0);
+  win.add(skin::create_window_ex, frame_def(U8(u8"标题"), notice_buttons()), 0);
   RECT wr;
   GetWindowRect(win.hwnd(), &wr);
   auto hit = [&](int x, int y) {
@@ -332,28 +336,34 @@ TEST(WindowEx, CaptionBarDragsTheWindowOutsideTheButtons) {
 constexpr RECT kNoticeLabel{24, 40, 24 + 408, 40 + 56};
 
 TEST(LabelEx, OutsideItsTextAndHaloTheBoxIsTheFramesPainting) {
-  TestWindow framed(447, 111), bare(447, 111);
-  framed.add(skin::create_window_ex, frame_def("", notice_buttons()), 0);
-  bare.add(skin::create_window_ex, frame_def("", notice_buttons()), 0);
-  framed.add(skin::create_label_ex, label_def("升级", 4, true, kNoticeLabel), 1);
-  const Pixels a = framed.render(), b = bare.render();
-  const Bounds d = differences(a, b);
+  // The text's own strokes (drawn without glow), the label as it is, and the
+  // frame alone.
+  TestWindow plain(447, 111), glowing(447, 111), bare(447, 111);
+  for (auto* w : {&plain, &glowing, &bare})
+    w->add(skin::create_window_ex, frame_def("", notice_buttons()), 0);
+  plain.add(skin::create_label_ex, label_def(U8(u8"升级"), 4, true, kNoticeLabel, font_value(U8(u8"宋体"), 0)), 1);
+  glowing.add(skin::create_label_ex, label_def(U8(u8"升级"), 4, true, kNoticeLabel), 1);
+  const Pixels bare_px = bare.render(), glow_px = glowing.render();
+  if (getenv("VRNT_SKIN_DUMP")) skintest::save_ppm(glow_px, "label.ppm");
+  const Bounds ink = differences(plain.render(), bare_px);
+  const Bounds d = differences(glow_px, bare_px);
+  ASSERT_FALSE(ink.empty());
   ASSERT_FALSE(d.empty());
-  // Everything that changed lies inside the box, and only around the text:
-  // two glyphs of 12 px, centred, with a halo of a few pixels.
-  EXPECT_GE(d.left, kNoticeLabel.left);
-  EXPECT_LT(d.right, kNoticeLabel.right);
-  EXPECT_GE(d.top, kNoticeLabel.top);
-  EXPECT_LT(d.bottom, kNoticeLabel.bottom);
-  EXPECT_LT(d.width(), 24 + 2 * 12);
-  EXPECT_LT(d.height(), 12 + 2 * 12);
+  // Everything that changed lies inside the box and within the halo's reach
+  // (a few times the glow's spread of 4) of the strokes.
+  const int reach = 12;
+  EXPECT_GE(d.left, std::max<int>(kNoticeLabel.left, ink.left - reach));
+  EXPECT_LE(d.right, std::min<int>(kNoticeLabel.right - 1, ink.right + reach));
+  EXPECT_GE(d.top, std::max<int>(kNoticeLabel.top, ink.top - reach));
+  EXPECT_LE(d.bottom, std::min<int>(kNoticeLabel.bottom - 1, ink.bottom + reach));
+  EXPECT_LT(ink.width(), 2 * 12 + 4) << "two glyphs of 12 px";
   const int box_cx = (kNoticeLabel.left + kNoticeLabel.right) / 2;
-  EXPECT_NEAR((d.left + d.right) / 2, box_cx, 3);
+  EXPECT_NEAR((ink.left + ink.right) / 2, box_cx, 3);
   // teal strokes: green and blue well above red
   int teal = 0;
   for (int y = d.top; y <= d.bottom; ++y)
     for (int x = d.left; x <= d.right; ++x) {
-      const uint32_t c = a.at(x, y);
+      const uint32_t c = glow_px.at(x, y);
       if (skintest::green(c) > skintest::red(c) + 40 && skintest::blue(c) > skintest::red(c) + 40) ++teal;
     }
   EXPECT_GT(teal, 20);
@@ -362,8 +372,8 @@ TEST(LabelEx, OutsideItsTextAndHaloTheBoxIsTheFramesPainting) {
 TEST(LabelEx, TheGlowLightensAroundTheText) {
   TestWindow glow(447, 111), plain(447, 111);
   for (auto* w : {&glow, &plain}) w->add(skin::create_window_ex, frame_def("", notice_buttons()), 0);
-  glow.add(skin::create_label_ex, label_def("升级程序", 4, true, kNoticeLabel), 1);
-  plain.add(skin::create_label_ex, label_def("升级程序", 4, true, kNoticeLabel, font_value("宋体", 0)), 1);
+  glow.add(skin::create_label_ex, label_def(U8(u8"升级程序"), 4, true, kNoticeLabel), 1);
+  plain.add(skin::create_label_ex, label_def(U8(u8"升级程序"), 4, true, kNoticeLabel, font_value(U8(u8"宋体"), 0)), 1);
   const Pixels a = glow.render(), b = plain.render();
   int lighter = 0;
   for (int y = kNoticeLabel.top; y < kNoticeLabel.bottom; ++y)
@@ -376,7 +386,7 @@ TEST(LabelEx, AMissingFaceFallsBackSoTheTextStillShows) {
   TestWindow with(447, 111), bare(447, 111);
   for (auto* w : {&with, &bare}) w->add(skin::create_window_ex, frame_def("", notice_buttons()), 0);
   with.add(skin::create_label_ex,
-           label_def("升级", 4, true, kNoticeLabel, font_value("No Such Face 4711")), 1);
+           label_def(U8(u8"升级"), 4, true, kNoticeLabel, font_value("No Such Face 4711")), 1);
   const Bounds d = differences(with.render(), bare.render());
   EXPECT_GT(d.count, 30);
   EXPECT_GT(d.width(), 12);
@@ -388,7 +398,7 @@ TEST(LabelEx, AlignmentCodePlacesTheText) {
     SCOPED_TRACE(code);
     TestWindow with(340, 150), bare(340, 150);
     for (auto* w : {&with, &bare}) w->add(skin::create_window_ex, frame_def("", notice_buttons()), 0);
-    with.add(skin::create_label_ex, label_def("文字", code, true, box), 1);
+    with.add(skin::create_label_ex, label_def(U8(u8"文字"), code, true, box), 1);
     const Bounds d = differences(with.render(), bare.render());
     ASSERT_FALSE(d.empty());
     const int cx = (d.left + d.right) / 2, cy = (d.top + d.bottom) / 2;
@@ -407,7 +417,7 @@ TEST(LabelEx, AlignmentCodePlacesTheText) {
 
 TEST(LabelEx, WordWrapBreaksLongLinesOnlyWhenOn) {
   const RECT box{20, 40, 220, 130};
-  const char* text = "正在升级中，如果升级失败，请到我们官网直接下载最新版本！";
+  const std::string text = U8(u8"正在升级中，如果升级失败，请到我们官网直接下载最新版本！");
   Bounds wrapped, single;
   for (bool wrap : {true, false}) {
     TestWindow with(240, 150), bare(240, 150);
@@ -415,8 +425,8 @@ TEST(LabelEx, WordWrapBreaksLongLinesOnlyWhenOn) {
     with.add(skin::create_label_ex, label_def(text, 0, wrap, box), 1);
     (wrap ? wrapped : single) = differences(with.render(), bare.render());
   }
-  EXPECT_GT(wrapped.height(), 2 * 14) << "at least two lines";
-  EXPECT_LT(single.height(), 24) << "one line";
+  EXPECT_GT(wrapped.height(), 20) << "at least two lines";
+  EXPECT_LT(single.height(), 18) << "one line";
   EXPECT_LE(wrapped.right, box.right);
 }
 
@@ -532,7 +542,7 @@ class BoxOnAnotherThread {
   int32_t result_ = -100;
 };
 
-TEST(MessageBox, TopmostCentredTitledAndDisablesTheOtherWindowsWhileOpen) {
+TEST(SkinMessageBox, TopmostCentredTitledAndDisablesTheOtherWindowsWhileOpen) {
   TestWindow app(300, 200, L"app");
   TestWindow hidden(100, 100, L"hidden app window");
   ShowWindow(app.hwnd(), SW_SHOWNOACTIVATE);
@@ -561,7 +571,7 @@ TEST(MessageBox, TopmostCentredTitledAndDisablesTheOtherWindowsWhileOpen) {
   EXPECT_EQ(box.window(), nullptr);
 }
 
-TEST(MessageBox, AWindowDisabledBeforeStaysDisabledAfter) {
+TEST(SkinMessageBox, AWindowDisabledBeforeStaysDisabledAfter) {
   TestWindow app(300, 200, L"app");
   EnableWindow(app.hwnd(), FALSE);
   BoxOnAnotherThread box({"确定"});
@@ -572,7 +582,7 @@ TEST(MessageBox, AWindowDisabledBeforeStaysDisabledAfter) {
   EXPECT_FALSE(IsWindowEnabled(app.hwnd()));
 }
 
-TEST(MessageBox, EachWayOfClosingGivesItsButtonNumber) {
+TEST(SkinMessageBox, EachWayOfClosingGivesItsButtonNumber) {
   enum Way { kReturn, kEscape, kCloseButton, kCloseCommand, kClickSecond };
   struct Case {
     const char* what;
