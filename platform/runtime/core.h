@@ -125,6 +125,9 @@ inline constexpr UINT kEndRequest = WM_APP + 1;    // wParam: exit code
 inline constexpr UINT kRaiseEvent = WM_APP + 2;    // lParam: PendingEvent*
 inline constexpr UINT kWriteProperty = WM_APP + 3; // lParam: PendingWrite*
 HWND owner_window();
+LRESULT CALLBACK owner_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+// Records what runtime_init set up; the calling thread becomes the GUI thread.
+void record_start(HWND owner, bool ole_started, std::string run_directory, std::string exe_name);
 struct PendingWrite {
   uint32_t window, control;
   int32_t property, element;

@@ -1,6 +1,5 @@
-// Start and end of the program: runtime_init, the exit-routine list, the
-// clean-up and end_program, the hidden owner window that takes requests from
-// other threads.
+// The end of the program: the exit-routine list, the clean-up, end_program,
+// and the hidden owner window that takes requests from other threads.
 #include <windows.h>
 #include <ole2.h>
 
@@ -37,14 +36,14 @@ LifeState& life() {
   return *state;
 }
 
-constexpr wchar_t kOwnerClass[] = L"VrntRuntimeOwner";
-
 struct PendingEvent {
   uint32_t window, control;
   int32_t event;
 };
 
-LRESULT CALLBACK owner_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+}  // namespace
+
+LRESULT CALLBACK owner_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case kEndRequest:
       end_program(static_cast<int32_t>(wp));
@@ -65,60 +64,16 @@ LRESULT CALLBACK owner_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   }
 }
 
-HWND create_owner_window() {
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = owner_proc;
-  wc.hInstance = GetModuleHandleW(nullptr);
-  wc.lpszClassName = kOwnerClass;
-  RegisterClassW(&wc);
-  // A message-only window: it takes requests and is never shown.
-  return CreateWindowExW(0, kOwnerClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                         wc.hInstance, nullptr);
-}
-
-void record_run_directory() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (n < path.size()) {
-      path.resize(n);
-      break;
-    }
-    path.resize(path.size() * 2);
-  }
-  const std::wstring dir = run_directory_of(path);
-  const size_t slash = path.find_last_of(L'\\');
-  const std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
-  auto to_ansi = [](const std::wstring& w) {
-    if (w.empty()) return std::string();
-    const int n = WideCharToMultiByte(CP_ACP, 0, w.data(), static_cast<int>(w.size()), nullptr, 0,
-                                      nullptr, nullptr);
-    std::string out(n, '\0');
-    WideCharToMultiByte(CP_ACP, 0, w.data(), static_cast<int>(w.size()), out.data(), n, nullptr,
-                        nullptr);
-    return out;
-  };
+void record_start(HWND owner, bool ole_started, std::string run_directory,
+                  std::string exe_name) {
   LifeState& s = life();
-  s.run_directory = to_ansi(dir);
-  s.exe_name = to_ansi(name);
+  s.ole_started = ole_started;
+  s.run_directory = std::move(run_directory);
+  s.exe_name = std::move(exe_name);
   s.recorded = true;
-  // "C:" alone would mean the drive's current folder, not its root.
-  SetCurrentDirectoryW(dir.size() == 2 && dir[1] == L':' ? (dir + L"\\").c_str() : dir.c_str());
+  s.gui_thread.store(GetCurrentThreadId());
+  s.owner.store(owner);
 }
-
-void load_definitions() {
-  const std::span<const uint8_t> bytes = resource_bytes(kDefinitionsResource);
-  try {
-    if (bytes.empty()) throw DefinitionError("no window definitions");
-    set_definitions(parse_definitions(
-        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-        program_handlers()));
-  } catch (const DefinitionError&) {
-    report_runtime_error("载入窗口模板数据段出错!", 0, 0, 0);
-  }
-}
-
-}  // namespace
 
 bool is_gui_thread() {
   const DWORD gui = life().gui_thread.load();
@@ -163,17 +118,6 @@ std::wstring run_directory_of(const std::wstring& exe_path) {
 }  // namespace core
 
 using namespace core;
-
-void runtime_init() {
-  LifeState& s = life();
-  is_constant_data(nullptr);  // the heap learns the constant sections' bounds now
-  if (SUCCEEDED(OleInitialize(nullptr))) s.ole_started = true;
-  record_run_directory();
-  s.gui_thread.store(GetCurrentThreadId());
-  s.owner.store(create_owner_window());
-  for (const SupportLibrary* library : support_libraries()) start_library(*library);
-  load_definitions();
-}
 
 const char* recorded_run_directory() {
   return life().recorded ? life().run_directory.c_str() : nullptr;
