@@ -1,7 +1,8 @@
 // Shows the skinned message box from a second thread while the main thread
 // runs the message loop of a window of its own, as the updater does when its
-// download has ended; exits with the box's result. Arguments: the title, then
-// the buttons (default "恭喜" and one "确定").
+// download has ended; exits with the box's result (plus 100 when the window
+// stayed disabled). Arguments: the title, the text, then the buttons (by
+// default the success box).
 #include <windows.h>
 
 #include <string>
@@ -42,8 +43,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   std::thread box([&] {
     skin::MessageBoxArgs args;
     args.title = argv.empty() ? "恭喜" : argv[0].c_str();
-    args.text = "更新成功！确定后返回程序！";
-    for (size_t i = 1; i < argv.size(); ++i) args.buttons.push_back(argv[i].c_str());
+    args.text = argv.size() < 2 ? "更新成功！确定后返回程序！" : argv[1].c_str();
+    for (size_t i = 2; i < argv.size(); ++i) args.buttons.push_back(argv[i].c_str());
     if (args.buttons.empty()) args.buttons.push_back("确定");
     const int32_t result = skin::skin_message_box(args);
     // Tell the main thread whether its window was given back, and the result.
