@@ -1,0 +1,304 @@
+// Tasks: SubmitTask, the control thread, ReceivedBytes and DestroyDownload.
+#include <windows.h>
+
+#include <new>
+
+#include "platform/net/download.h"
+#include "platform/net/download_testing.h"
+#include "platform/net/task.h"
+#include "platform/runtime/control.h"
+
+namespace net {
+
+namespace detail {
+
+namespace {
+SRWLOCK g_lock = SRWLOCK_INIT;
+RetryPolicy g_retry;
+std::atomic<int32_t> g_tasks_alive{0};
+
+// A copy of a record text without carriage returns and line feeds.
+std::string copy_text(const char* text) {
+  std::string out;
+  if (!text) return out;
+  for (const char* p = text; *p; ++p) {
+    if (*p != '\r' && *p != '\n') out.push_back(*p);
+  }
+  return out;
+}
+
+struct ConnectionStart {
+  std::shared_ptr<Task> task;
+  Connection* connection;
+};
+
+DWORD WINAPI connection_thread(void* arg) {
+  std::unique_ptr<ConnectionStart> start(static_cast<ConnectionStart*>(arg));
+  Task& task = *start->task;
+  run_http_connection(task, *start->connection);
+  // The last act of the thread: from here on the control thread may end the
+  // task, so nothing of the task is touched afterwards but the reference.
+  task.live_connections.fetch_sub(1);
+  return 0;
+}
+
+void start_connection(const std::shared_ptr<Task>& task) {
+  auto connection = std::make_unique<Connection>();
+  Connection* c = connection.get();
+  {
+    std::lock_guard<std::mutex> lock(task->connection_lock);
+    task->connections.push_back(std::move(connection));
+  }
+  task->live_connections.fetch_add(1);
+  auto* start = new (std::nothrow) ConnectionStart{task, c};
+  HANDLE thread = start ? CreateThread(nullptr, 0, connection_thread, start, 0, nullptr) : nullptr;
+  if (!thread) {
+    delete start;
+    task->live_connections.fetch_sub(1);
+    task->log(0, "cannot start a connection", "", 3);
+    return;
+  }
+  c->thread = thread;
+}
+
+bool pop_event(Task& task, Event& out) {
+  std::lock_guard<std::mutex> lock(task.queue_lock);
+  if (task.queue.empty()) return false;
+  out = task.queue.front();
+  task.queue.pop_front();
+  return true;
+}
+
+void deliver(Task& task, const Event& e) {
+  if (task.cfg.event_callback)
+    task.cfg.event_callback(e.code, e.value1, e.value2, e.value3, task.handle());
+}
+
+DWORD WINAPI download_control_thread(void* arg) {
+  std::shared_ptr<Task> task = std::move(*static_cast<std::shared_ptr<Task>*>(arg));
+  delete static_cast<std::shared_ptr<Task>*>(arg);
+
+  if (task->url.scheme == Scheme::http) {
+    start_connection(task);
+  } else {
+    task->log(0, "no transfer for this scheme", task->cfg.source_url, 2);
+  }
+
+  // Deliver queued events one at a time, in order, until the connections
+  // have stopped.
+  for (;;) {
+    Event e;
+    if (pop_event(*task, e)) {
+      if (!task->aborted.load()) deliver(*task, e);
+      continue;
+    }
+    if (task->live_connections.load() == 0) break;
+    Sleep(100);
+  }
+
+  {
+    std::lock_guard<std::mutex> lock(task->connection_lock);
+    for (auto& c : task->connections) {
+      if (c->thread) {
+        WaitForSingleObject(c->thread, INFINITE);
+        CloseHandle(c->thread);
+        c->thread = nullptr;
+      }
+    }
+  }
+  if (task->file != INVALID_HANDLE_VALUE) {
+    CloseHandle(task->file);
+    task->file = INVALID_HANDLE_VALUE;
+  }
+
+  // What the connections queued last still reaches the program (the size of
+  // a quick download among it); a stopped task's events are dropped.
+  for (;;) {
+    Event e;
+    if (!pop_event(*task, e)) break;
+    if (!task->aborted.load()) deliver(*task, e);
+  }
+  {
+    std::lock_guard<std::mutex> lock(task->queue_lock);
+    task->queue_closed = true;
+    task->queue.clear();
+  }
+
+  const int32_t value = task->aborted.load() ? task->received.load() : task->end_value.load();
+  if (task->cfg.event_callback)
+    task->cfg.event_callback(event_task_ended, 0, value, 0, task->handle());
+
+  // Only now does the object stop holding the task, unless DestroyDownload
+  // has detached it already (its owner may have released the object since).
+  AcquireSRWLockExclusive(&g_lock);
+  if (task->owner && task->owner->live_task == task->handle()) task->owner->live_task = 0;
+  task->owner = nullptr;
+  ReleaseSRWLockExclusive(&g_lock);
+  return 0;
+}
+
+}  // namespace
+
+SRWLOCK& global_lock() { return g_lock; }
+RetryPolicy& retry_policy() { return g_retry; }
+
+Task::Task() : stop_event_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) { g_tasks_alive.fetch_add(1); }
+
+Task::~Task() {
+  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  if (stop_event_) CloseHandle(stop_event_);
+  g_tasks_alive.fetch_sub(1);
+}
+
+void Task::post(int32_t code, int32_t v1, int32_t v2, int32_t v3) {
+  std::lock_guard<std::mutex> lock(queue_lock);
+  if (queue_closed) return;
+  queue.push_back(Event{code, v1, v2, v3});
+}
+
+int32_t Task::raise_direct(int32_t code, int32_t v1, int32_t v2, int32_t v3) {
+  return cfg.event_callback ? cfg.event_callback(code, v1, v2, v3, handle()) : 0;
+}
+
+void Task::log(int32_t connection, const std::string& text, const std::string& text2, int32_t level) {
+  if (cfg.log_callback) cfg.log_callback(connection, text.c_str(), text2.c_str(), level, handle());
+}
+
+bool Task::wait_stop(DWORD ms) {
+  if (stopping_.load()) return true;
+  WaitForSingleObject(stop_event_, ms);
+  return stopping_.load();
+}
+
+void Task::stop(bool abort) {
+  if (abort) aborted.store(true);
+  stopping_.store(true);
+  SetEvent(stop_event_);
+}
+
+}  // namespace detail
+
+using detail::Task;
+
+bool SubmitTask(Download* object, const TaskParam* record) {
+  if (!object || !record || !record->source_url) return false;
+  if (object->live_task != 0) return false;
+  auto url = parse_url(detail::copy_text(record->source_url));
+  if (!url) return false;
+
+  std::shared_ptr<Task> task;
+  try {
+    task = std::make_shared<Task>();
+    auto& c = task->cfg;
+    c.kind_flags = record->kind_flags | 0x1000;
+    c.source_url = detail::copy_text(record->source_url);
+    c.local_path = detail::copy_text(record->local_path);
+    c.ftp_user = record->ftp_user ? detail::copy_text(record->ftp_user) : "anonymous";
+    c.ftp_password = record->ftp_password ? detail::copy_text(record->ftp_password) : kDefaultFtpPassword;
+    c.upload_rename_to = detail::copy_text(record->upload_rename_to);
+    c.binary_extensions = detail::copy_text(record->binary_extensions);
+    c.proxy = detail::copy_text(record->proxy);
+    c.referer = detail::copy_text(record->referer);
+    c.referer_given = record->referer != nullptr;
+    c.connections = record->connections;
+    c.speed_limit = record->speed_limit;
+    c.connect_timeout_ms = record->connect_timeout_ms;
+    c.send_timeout_ms = record->send_timeout_ms;
+    c.receive_timeout_ms = record->receive_timeout_ms;
+    c.stop_wait_ms = record->stop_wait_ms;
+    c.receive_block = record->receive_block;
+    c.upload_block = record->upload_block;
+    c.ftp_transfer_type = record->ftp_transfer_type;
+    c.log_callback = record->log_callback;
+    c.event_callback = record->event_callback;
+    task->url = *url;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+
+  auto* arg = new (std::nothrow) std::shared_ptr<Task>(task);
+  if (!arg) return false;
+
+  AcquireSRWLockExclusive(&detail::global_lock());
+  if (object->live_task != 0) {
+    ReleaseSRWLockExclusive(&detail::global_lock());
+    delete arg;
+    return false;
+  }
+  // The thread cannot end the task before the lock is released, so the word
+  // holds the task before the task can clear it.
+  HANDLE thread = CreateThread(nullptr, 0, detail::download_control_thread, arg, 0, nullptr);
+  if (!thread) {
+    ReleaseSRWLockExclusive(&detail::global_lock());
+    delete arg;
+    return false;
+  }
+  task->owner = object;
+  object->live_task = task->handle();
+  ReleaseSRWLockExclusive(&detail::global_lock());
+  CloseHandle(thread);
+  return true;
+}
+
+int32_t ReceivedBytes(const Download* object) {
+  if (!object) return 0;
+  AcquireSRWLockShared(&detail::global_lock());
+  const int32_t word = object->live_task;
+  const int32_t n = word ? reinterpret_cast<Task*>(static_cast<uintptr_t>(word))->received.load() : 0;
+  ReleaseSRWLockShared(&detail::global_lock());
+  return n;
+}
+
+void DestroyDownload(Download* object) {
+  if (!object) return;
+  std::shared_ptr<Task> task;
+  AcquireSRWLockExclusive(&detail::global_lock());
+  if (object->live_task != 0) {
+    // The word holds the task only while the control thread still holds its
+    // reference, so the task is alive here.
+    task = reinterpret_cast<Task*>(static_cast<uintptr_t>(object->live_task))->shared_from_this();
+  }
+  ReleaseSRWLockExclusive(&detail::global_lock());
+  if (!task) return;
+
+  task->stop(true);
+  {
+    std::lock_guard<std::mutex> lock(task->connection_lock);
+    for (auto& c : task->connections) c->stop.store(true);
+  }
+  const int32_t steps = task->cfg.stop_wait_ms > 0 ? task->cfg.stop_wait_ms / 20 : 0;
+  for (int32_t i = 0; i < steps; ++i) {
+    Sleep(20);
+    if (task->live_connections.load() == 0) break;
+  }
+
+  // Detach the task from the object: its owner may release the object as
+  // soon as this returns, and the ending task must not write it then.
+  AcquireSRWLockExclusive(&detail::global_lock());
+  if (task->owner == object) {
+    if (object->live_task == task->handle()) object->live_task = 0;
+    task->owner = nullptr;
+  }
+  ReleaseSRWLockExclusive(&detail::global_lock());
+}
+
+const rt::SupportLibrary& library() {
+  // The global lock is a slim lock: it holds no system resource, so a task
+  // that is still ending when the program ends keeps using it safely and
+  // there is nothing to give back.
+  static const rt::SupportLibrary lib{"网络传输库", [] {}, [] {}};
+  return lib;
+}
+
+namespace testing {
+
+void set_retry_policy(int32_t pause_ms, int32_t max_retries) {
+  detail::retry_policy().pause_ms.store(pause_ms);
+  detail::retry_policy().max_retries.store(max_retries);
+}
+
+int32_t tasks_alive() { return detail::g_tasks_alive.load(); }
+
+}  // namespace testing
+
+}  // namespace net

@@ -1,0 +1,103 @@
+// The inside of a download task: its own copy of the record, its event queue,
+// its connections and the lock that ties tasks to Download objects.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/net/download.h"
+#include "platform/net/url.h"
+
+namespace net::detail {
+
+// The library's global lock. It guards every Download object's live_task word
+// and each task's link back to its object, so that a task that ends after
+// DestroyDownload never writes an object that its owner has already released.
+// A slim lock holds no resource, so a task still ending while the process
+// goes down may take it safely.
+SRWLOCK& global_lock();
+
+struct RetryPolicy {
+  std::atomic<int32_t> pause_ms{5000};
+  std::atomic<int32_t> max_retries{999};
+};
+RetryPolicy& retry_policy();
+
+// The task's copy of the record: numbers by value, texts copied without CR/LF.
+struct Config {
+  uint32_t kind_flags = 0;
+  std::string source_url, local_path, ftp_user, ftp_password, upload_rename_to,
+      binary_extensions, proxy, referer;
+  bool referer_given = false;  // false: the record's referer was null
+  int32_t connections = 1, speed_limit = 0, connect_timeout_ms = 0, send_timeout_ms = 0,
+          receive_timeout_ms = 0, stop_wait_ms = 0, receive_block = 0, upload_block = 0,
+          ftp_transfer_type = 0;
+  LogCallback log_callback = nullptr;
+  EventCallback event_callback = nullptr;
+};
+
+struct Event {
+  int32_t code, value1, value2, value3;
+};
+
+class Task;
+
+struct Connection {
+  std::atomic<bool> stop{false};
+  HANDLE thread = nullptr;
+  int32_t id() const { return static_cast<int32_t>(reinterpret_cast<uintptr_t>(this)); }
+};
+
+class Task : public std::enable_shared_from_this<Task> {
+ public:
+  Task();
+  ~Task();
+  Task(const Task&) = delete;
+  Task& operator=(const Task&) = delete;
+
+  int32_t handle() const { return static_cast<int32_t>(reinterpret_cast<uintptr_t>(this)); }
+
+  // Queues an event for download_control_thread.
+  void post(int32_t code, int32_t v1, int32_t v2, int32_t v3);
+  // Calls the event routine on the calling thread; 0 without one.
+  int32_t raise_direct(int32_t code, int32_t v1, int32_t v2, int32_t v3);
+  void log(int32_t connection, const std::string& text, const std::string& text2, int32_t level);
+  // Waits up to `ms` for the task to be told to stop; true when it was.
+  bool wait_stop(DWORD ms);
+  bool stopping() const { return stopping_.load(); }
+  // Marks the task as stopping (and aborted: its end reports bytes written).
+  void stop(bool aborted);
+
+  Config cfg;
+  Url url;
+  Download* owner = nullptr;  // guarded by global_lock()
+
+  std::atomic<int32_t> received{0};     // body bytes received and written
+  std::atomic<bool> aborted{false};
+  std::atomic<int32_t> end_value{0};    // value 2 of a task that ended by itself
+  std::atomic<int32_t> live_connections{0};
+
+  std::mutex connection_lock;
+  std::vector<std::unique_ptr<Connection>> connections;
+
+  HANDLE file = INVALID_HANDLE_VALUE;  // the target; closed by the control thread
+
+  std::mutex queue_lock;
+  std::deque<Event> queue;
+  bool queue_closed = false;
+
+ private:
+  std::atomic<bool> stopping_{false};
+  HANDLE stop_event_;
+};
+
+// The body of connection_thread for an HTTP task.
+void run_http_connection(Task& task, Connection& connection);
+
+}  // namespace net::detail

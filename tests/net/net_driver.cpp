@@ -1,0 +1,205 @@
+// Runs one download task and prints what the program would see of it, one line
+// per happening, for the tests against servers on loopback and the benchmark.
+//
+//   net_driver URL PATH [key=value ...]
+//
+// keys: connect, send, receive, stop_wait, block, speed, connections (the
+// record's fields); proxy, referer (texts; referer unset means null);
+// answer (reply to event_file_exists, default 0); retry=PAUSE,COUNT;
+// destroy_at=N (DestroyDownload once N bytes have arrived); free_texts=1
+// (release and overwrite the record's texts right after SubmitTask);
+// quiet=1 (no data lines); memory=1 (peak working set); timeout=S; crlf=1
+// (the sequence "\n" in URL and PATH becomes CR LF).
+//
+// Lines: "submit R", "event CODE V1 V2 V3 TID", "file_exists V2 V3 TID",
+// "ended V2 live=L received=N TID", "destroyed ms=M live=L", "cleared",
+// "sentinel intact=B", "threads_done", "summary ended=K elapsed_ms=E",
+// "peak_working_set B".
+#include <windows.h>
+#include <psapi.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "platform/net/download.h"
+#include "platform/net/download_testing.h"
+
+namespace {
+
+net::Download* g_object = nullptr;
+std::atomic<int> g_ended{0};
+std::atomic<bool> g_quiet{false};
+int32_t g_answer = 0;
+
+int32_t __stdcall on_event(int32_t code, int32_t v1, int32_t v2, int32_t v3, int32_t task) {
+  const unsigned long tid = GetCurrentThreadId();
+  if (code == net::event_file_exists) {
+    std::printf("file_exists %ld %ld %lu\n", long(v2), long(v3), tid);
+    std::fflush(stdout);
+    return g_answer;
+  }
+  if (code == net::event_task_ended) {
+    const bool live = g_object->live_task != 0 && g_object->live_task == task;
+    std::printf("ended %ld live=%d received=%ld %lu\n", long(v2), live ? 1 : 0,
+                long(net::ReceivedBytes(g_object)), tid);
+    std::fflush(stdout);
+    g_ended.fetch_add(1);
+    return 0;
+  }
+  if (code == net::event_data_received && g_quiet.load()) return 0;
+  std::printf("event %ld %ld %ld %ld %lu\n", long(code), long(v1), long(v2), long(v3), tid);
+  std::fflush(stdout);
+  return 0;
+}
+
+char* heap_text(const std::string& s) {
+  char* p = static_cast<char*>(std::malloc(s.size() + 1));
+  std::memcpy(p, s.c_str(), s.size() + 1);
+  return p;
+}
+
+void release_text(char*& p) {
+  if (!p) return;
+  std::memset(p, 'X', std::strlen(p));
+  std::free(p);
+  p = nullptr;
+}
+
+std::string unescape(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\\' && i + 1 < s.size() && s[i + 1] == 'n') {
+      out += "\r\n";
+      ++i;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+bool wait_until(bool (*ok)(), DWORD ms) {
+  const DWORD start = GetTickCount();
+  while (!ok()) {
+    if (GetTickCount() - start > ms) return false;
+    Sleep(5);
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: net_driver URL PATH [key=value ...]\n");
+    return 2;
+  }
+  std::map<std::string, std::string> opt;
+  for (int i = 3; i < argc; ++i) {
+    const char* eq = std::strchr(argv[i], '=');
+    if (eq) opt[std::string(argv[i], static_cast<size_t>(eq - argv[i]))] = eq + 1;
+  }
+  auto num = [&](const char* key, int32_t fallback) {
+    auto it = opt.find(key);
+    return it == opt.end() ? fallback : static_cast<int32_t>(std::strtol(it->second.c_str(), nullptr, 10));
+  };
+  g_quiet = num("quiet", 0) != 0;
+  g_answer = num("answer", 0);
+  if (opt.count("retry")) {
+    int pause = 0, count = 0;
+    std::sscanf(opt["retry"].c_str(), "%d,%d", &pause, &count);
+    net::testing::set_retry_policy(pause, count);
+  }
+
+  std::string url = argv[1], path = argv[2];
+  if (num("crlf", 0)) {
+    url = unescape(url);
+    path = unescape(path);
+  }
+
+  net::TaskParam record{};
+  record.kind_flags = 4096;
+  record.source_url = heap_text(url);
+  record.local_path = heap_text(path);
+  record.ftp_user = heap_text("anonymous");
+  record.ftp_password = heap_text(net::kDefaultFtpPassword);
+  record.connections = num("connections", 1);
+  record.speed_limit = num("speed", 0);
+  record.connect_timeout_ms = num("connect", 5000);
+  record.send_timeout_ms = num("send", 5000);
+  record.receive_timeout_ms = num("receive", 10000);
+  record.stop_wait_ms = num("stop_wait", 1000);
+  record.receive_block = num("block", 10240);
+  record.upload_block = 1024;
+  record.event_callback = &on_event;
+  record.upload_rename_to = heap_text("");
+  record.ftp_transfer_type = 1;
+  record.binary_extensions = heap_text(".exe|.rar|.zip|.gif|.jpg|.mp3|.rm");
+  if (opt.count("proxy")) record.proxy = heap_text(opt["proxy"]);
+  if (opt.count("referer")) record.referer = heap_text(opt["referer"]);
+
+  g_object = static_cast<net::Download*>(std::malloc(sizeof(net::Download)));
+  g_object->live_task = 0;
+
+  const DWORD start = GetTickCount();
+  const bool submitted = net::SubmitTask(g_object, &record);
+  if (num("free_texts", 0)) {
+    for (char** field : {&record.source_url, &record.local_path, &record.ftp_user, &record.ftp_password,
+                         &record.upload_rename_to, &record.binary_extensions, &record.proxy, &record.referer})
+      release_text(*field);
+  }
+  std::printf("submit %d\n", submitted ? 1 : 0);
+  std::fflush(stdout);
+  const DWORD timeout_ms = static_cast<DWORD>(num("timeout", 120)) * 1000;
+
+  bool destroyed = false;
+  if (submitted && opt.count("destroy_at")) {
+    static int32_t threshold;
+    threshold = num("destroy_at", 0);
+    if (!wait_until([] { return net::ReceivedBytes(g_object) >= threshold || g_ended.load() > 0; }, timeout_ms)) {
+      std::printf("timeout waiting for bytes\n");
+      return 3;
+    }
+    const DWORD t0 = GetTickCount();
+    net::DestroyDownload(g_object);
+    std::printf("destroyed ms=%lu live=%ld\n", GetTickCount() - t0, long(g_object->live_task));
+    std::fflush(stdout);
+    // The program would release the object now; whatever the task does
+    // afterwards must leave this word alone.
+    g_object->live_task = 0x5A5A5A5A;
+    destroyed = true;
+  }
+
+  if (submitted) {
+    if (!wait_until([] { return g_ended.load() > 0; }, timeout_ms)) {
+      std::printf("timeout waiting for the end\n");
+      return 3;
+    }
+    if (!destroyed) {
+      if (!wait_until([] { return g_object->live_task == 0; }, 10000)) {
+        std::printf("timeout waiting for live_task\n");
+        return 3;
+      }
+      std::printf("cleared\n");
+    }
+    if (!wait_until([] { return net::testing::tasks_alive() == 0; }, 10000)) {
+      std::printf("timeout waiting for the task's threads\n");
+      return 3;
+    }
+    std::printf("threads_done\n");
+    if (destroyed) std::printf("sentinel intact=%d\n", g_object->live_task == 0x5A5A5A5A ? 1 : 0);
+  }
+  std::printf("summary ended=%d elapsed_ms=%lu\n", g_ended.load(), GetTickCount() - start);
+  if (num("memory", 0)) {
+    PROCESS_MEMORY_COUNTERS pmc{};
+    pmc.cb = sizeof pmc;
+    GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc);
+    std::printf("peak_working_set %lu\n", static_cast<unsigned long>(pmc.PeakWorkingSetSize));
+  }
+  std::fflush(stdout);
+  return 0;
+}
