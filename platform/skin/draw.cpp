@@ -162,8 +162,24 @@ static void scale_image(Graphics& g, Image& image, const Rect& dest, int src_w, 
   g.DrawImage(&image, dest, 0, 0, src_w, src_h, UnitPixel, &attrs);
 }
 
-void draw_text(Graphics& g, const std::wstring& text, const RectF& box, const Font& font,
+// Lines end in CR LF in the program's texts; some GDI+ builds draw the CR as
+// a glyph of its own (a box), so every line end becomes a lone LF.
+static std::wstring plain_line_ends(const std::wstring& text) {
+  std::wstring out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != L'\r') {
+      out.push_back(text[i]);
+    } else if (i + 1 >= text.size() || text[i + 1] != L'\n') {
+      out.push_back(L'\n');
+    }
+  }
+  return out;
+}
+
+void draw_text(Graphics& g, const std::wstring& raw_text, const RectF& box, const Font& font,
                const FontValue& value, COLORREF colour, const StringFormat& format) {
+  const std::wstring text = plain_line_ends(raw_text);
   if (text.empty() || box.Width <= 0 || box.Height <= 0) return;
   const TextRenderingHint hint = rendering_hint(value);
   const int w = static_cast<int>(std::ceil(box.Width));
@@ -208,7 +224,8 @@ SizeF measure_text(const std::wstring& text, const Font& font, float max_width,
     Graphics g(screen);
     g.SetTextRenderingHint(TextRenderingHintAntiAliasGridFit);
     RectF bounds;
-    g.MeasureString(text.c_str(), -1, &font, RectF(0, 0, max_width, 100000.f), &format, &bounds);
+    const std::wstring plain = plain_line_ends(text);
+    g.MeasureString(plain.c_str(), -1, &font, RectF(0, 0, max_width, 100000.f), &format, &bounds);
     size = SizeF(bounds.Width, bounds.Height);
   }
   ReleaseDC(nullptr, screen);

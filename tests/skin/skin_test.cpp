@@ -430,6 +430,20 @@ TEST(LabelEx, WordWrapBreaksLongLinesOnlyWhenOn) {
   EXPECT_LE(wrapped.right, box.right);
 }
 
+TEST(LabelEx, CrLfEndsALineLikeLf) {
+  const RECT box{20, 40, 220, 130};
+  Pixels renders[3];
+  const std::string texts[3] = {"A\r\n\r\nB", "A\n\nB", "A\r\rB"};
+  for (int i = 0; i < 3; ++i) {
+    TestWindow w(240, 150);
+    w.add(skin::create_window_ex, frame_def("", notice_buttons()), 0);
+    w.add(skin::create_label_ex, label_def(texts[i], 4, true, box), 1);
+    renders[i] = w.render();
+  }
+  EXPECT_TRUE(differences(renders[0], renders[1]).empty()) << "no glyph for the CR";
+  EXPECT_TRUE(differences(renders[2], renders[1]).empty()) << "a lone CR ends a line too";
+}
+
 // ---- the progress bar ---------------------------------------------------------
 
 // Fill pixels along the bar's middle row: the blue of the fill.
