@@ -316,3 +316,59 @@ def display():
         del os.environ["DISPLAY"]
         proc.terminate()
         proc.wait(10)
+
+
+# ---- the network transfer library's driver ------------------------------------
+
+NET_DRIVER_EXE = os.path.join(BUILD_DIR, "programs", "net_driver.exe")
+
+
+def wine_path(path):
+    """The Windows path under which Wine's drive Z: shows a Linux path."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+class NetRun:
+    """What net_driver printed about one task (see tests/net/net_driver.cpp)."""
+
+    def __init__(self, code, output):
+        self.code, self.output = code, output
+        self.lines = [l.strip() for l in output.splitlines() if l.strip()]
+        self.events = []        # (code, value1, value2, value3, thread id), in delivery order
+        self.file_exists = []   # (value2, value3, thread id)
+        self.ended = []         # (value2, live, received, thread id)
+        self.values = {}
+        for line in self.lines:
+            words = line.split()
+            if words[0] == "event":
+                self.events.append(tuple(int(w) for w in words[1:6]))
+            elif words[0] == "file_exists":
+                self.file_exists.append(tuple(int(w) for w in words[1:4]))
+            elif words[0] == "ended":
+                self.ended.append((int(words[1]), int(words[2].split("=")[1]),
+                                   int(words[3].split("=")[1]), int(words[4])))
+            for w in words[1:]:
+                if "=" in w:
+                    k, _, v = w.partition("=")
+                    self.values[words[0] + "." + k] = v
+            if words[0] in ("submit", "peak_working_set"):
+                self.values[words[0]] = words[1]
+
+    def codes(self):
+        return [e[0] for e in self.events]
+
+    def has(self, line):
+        return line in self.lines
+
+
+def run_net_driver(url, path, timeout=120.0, **options):
+    """Runs one task through net_driver.exe; returns a NetRun. Options are the
+    driver's key=value arguments (retry=(pause_ms, count) is accepted)."""
+    args = [url, path]
+    for key, value in options.items():
+        if isinstance(value, tuple):
+            value = ",".join(str(v) for v in value)
+        args.append("%s=%s" % (key, value))
+    args.append("timeout=%d" % int(timeout))
+    code, out = run_exe(NET_DRIVER_EXE, args, cwd=os.path.dirname(NET_DRIVER_EXE), timeout=timeout + 30)
+    return NetRun(code, out)

@@ -9,7 +9,7 @@
 // destroy_at=N (DestroyDownload once N bytes have arrived); free_texts=1
 // (release and overwrite the record's texts right after SubmitTask);
 // quiet=1 (no data lines); memory=1 (peak working set); timeout=S; crlf=1
-// (the sequence "\n" in URL and PATH becomes CR LF).
+// (the sequence "\n" in URL and PATH becomes CR LF); log=1 (log lines).
 //
 // Lines: "submit R", "event CODE V1 V2 V3 TID", "file_exists V2 V3 TID",
 // "ended V2 live=L received=N TID", "destroyed ms=M live=L", "cleared",
@@ -54,6 +54,11 @@ int32_t __stdcall on_event(int32_t code, int32_t v1, int32_t v2, int32_t v3, int
   std::printf("event %ld %ld %ld %ld %lu\n", long(code), long(v1), long(v2), long(v3), tid);
   std::fflush(stdout);
   return 0;
+}
+
+void __stdcall on_log(int32_t connection, const char* text, const char* text2, int32_t level, int32_t task) {
+  std::printf("log %ld %s | %s\n", long(level), text, text2);
+  std::fflush(stdout);
 }
 
 char* heap_text(const std::string& s) {
@@ -136,6 +141,7 @@ int main(int argc, char** argv) {
   record.receive_block = num("block", 10240);
   record.upload_block = 1024;
   record.event_callback = &on_event;
+  if (num("log", 0)) record.log_callback = &on_log;
   record.upload_rename_to = heap_text("");
   record.ftp_transfer_type = 1;
   record.binary_extensions = heap_text(".exe|.rar|.zip|.gif|.jpg|.mp3|.rm");
