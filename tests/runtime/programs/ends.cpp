@@ -1,0 +1,121 @@
+// A program for the tests of the ways a program ends. The first argument
+// names the way; every step that matters is appended to ends.log in the run
+// directory, one line at a time, so that the log survives an immediate end.
+#include <windows.h>
+
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "platform/runtime/control.h"
+#include "platform/runtime/core.h"
+
+namespace {
+
+constexpr uint32_t kMain = 4096, kMainTimer = 16, kSecond = 8192;
+
+std::string scenario;
+DWORD main_thread = 0;
+
+void log(const std::string& line) {
+  HANDLE f = CreateFileA("ends.log", FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return;
+  const std::string text = line + "\n";
+  DWORD written;
+  WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+  CloseHandle(f);
+}
+
+std::string on_gui() { return GetCurrentThreadId() == main_thread ? "gui" : "other"; }
+
+void exit_a() {
+  HWND main = rt::core::window_handle(kMain);
+  log("exit A " + on_gui() + (rt::program_ending() ? " ending" : " running") +
+      (main && !IsWindowEnabled(main) ? " main-disabled" : ""));
+}
+void exit_b() { log("exit B"); }
+
+const rt::SupportLibrary probe_library{
+    "probe", [] { log("library started"); }, [] { log("library ending " + on_gui()); }};
+
+struct LogsWhenDestroyed {
+  ~LogsWhenDestroyed() { log("static destructor"); }
+} logs_when_destroyed;
+
+void period(int32_t ms) {
+  rt::set_unit_property(kMain, kMainTimer, 8, -1, rt::ValueCell::of_int(ms));
+}
+
+// Asks for the end from a thread of its own, as the download's control
+// thread does.
+void end_from_thread(int32_t code) {
+  std::thread([code] {
+    log("thread asks");
+    rt::end_program(code);
+    log("thread resumed");
+  }).detach();
+}
+
+void on_main_created() {
+  log("main created");
+  if (scenario == "last_window")
+    period(60000);  // the user closes the window long before this
+  else if (scenario == "write_unloaded")
+    rt::set_unit_property(kSecond, 1, 8, -1, rt::ValueCell::of_int(0));
+  else
+    period(50);
+}
+
+void on_main_tick() {
+  log("tick");
+  period(0);
+  if (scenario == "last_window") {
+    rt::OpenWindow(kSecond, std::nullopt, false);
+  } else if (scenario == "gui_end") {
+    rt::end_program(3);
+    log("after end");
+  } else if (scenario == "thread_end") {
+    end_from_thread(0);
+  } else if (scenario == "thread_end_modal") {
+    rt::OpenWindow(kSecond, kMain, true);
+    log("modal returned");
+  } else if (scenario == "thread_error") {
+    std::thread([] {
+      rt::report_runtime_error("线程出错", 9, kMain, kMainTimer);
+      log("thread resumed");
+    }).detach();
+  }
+}
+
+void on_second_created() {
+  log("second created");
+  if (scenario == "thread_end_modal") end_from_thread(6);
+}
+
+}  // namespace
+
+std::span<const rt::HandlerBinding> rt::program_handlers() {
+  static const rt::HandlerBinding bindings[] = {
+      {"on_main_created", &on_main_created},
+      {"on_main_tick", &on_main_tick},
+      {"on_second_created", &on_second_created},
+  };
+  return bindings;
+}
+
+int32_t program_entry() {
+  scenario = __argc > 1 ? __argv[1] : "";
+  main_thread = GetCurrentThreadId();
+  rt::runtime_init();
+  rt::core::start_library(probe_library);
+  // Registered twice: it stands in the list once.
+  rt::register_exit_routine(&exit_a);
+  rt::register_exit_routine(&exit_b);
+  rt::register_exit_routine(&exit_a);
+  log("started");
+  rt::open_startup_window(scenario == "startup_fail" ? 0xDEAD : kMain);
+  rt::run_message_loop();
+  log("loop returned");
+  return 0;
+}
