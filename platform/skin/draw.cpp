@@ -162,16 +162,23 @@ static void scale_image(Graphics& g, Image& image, const Rect& dest, int src_w, 
   g.DrawImage(&image, dest, 0, 0, src_w, src_h, UnitPixel, &attrs);
 }
 
-// Lines end in CR LF in the program's texts; some GDI+ builds draw the CR as
-// a glyph of its own (a box), so every line end becomes a lone LF.
+// Lines end in CR LF in the program's texts. Some GDI+ builds draw the CR as
+// a glyph of its own (a box) and fold an empty line away, so every line end
+// becomes a lone LF and an empty line holds a no-break space.
 static std::wstring plain_line_ends(const std::wstring& text) {
   std::wstring out;
-  out.reserve(text.size());
+  out.reserve(text.size() + 4);
+  auto end_line = [&] {
+    if (out.empty() || out.back() == L'\n') out.push_back(L'\u00A0');
+    out.push_back(L'\n');
+  };
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != L'\r') {
+    if (text[i] == L'\n') {
+      end_line();
+    } else if (text[i] == L'\r') {
+      if (i + 1 >= text.size() || text[i + 1] != L'\n') end_line();
+    } else {
       out.push_back(text[i]);
-    } else if (i + 1 >= text.size() || text[i + 1] != L'\n') {
-      out.push_back(L'\n');
     }
   }
   return out;

@@ -442,6 +442,15 @@ TEST(LabelEx, CrLfEndsALineLikeLf) {
   }
   EXPECT_TRUE(differences(renders[0], renders[1]).empty()) << "no glyph for the CR";
   EXPECT_TRUE(differences(renders[2], renders[1]).empty()) << "a lone CR ends a line too";
+
+  // An empty line keeps its height: A and B stand a line further apart than
+  // without it.
+  TestWindow bare(240, 150), two(240, 150);
+  for (auto* w : {&bare, &two}) w->add(skin::create_window_ex, frame_def("", notice_buttons()), 0);
+  two.add(skin::create_label_ex, label_def("A\r\nB", 4, true, box), 1);
+  const Pixels bare_px = bare.render();
+  const Bounds with_empty = differences(renders[0], bare_px), without = differences(two.render(), bare_px);
+  EXPECT_GE(with_empty.height(), without.height() + 10);
 }
 
 // ---- the progress bar ---------------------------------------------------------
