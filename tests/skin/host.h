@@ -6,7 +6,6 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,19 +19,6 @@ struct Pixels {
   std::vector<uint32_t> px;  // 0x00RRGGBB, top-down
   uint32_t at(int x, int y) const { return px[static_cast<size_t>(y) * width + x] & 0xFFFFFF; }
 };
-
-// Writes a render as a binary PPM (for looking at it; tests do not need it).
-inline void save_ppm(const Pixels& p, const char* path) {
-  FILE* f = fopen(path, "wb");
-  if (!f) return;
-  fprintf(f, "P6\n%d %d\n255\n", p.width, p.height);
-  for (uint32_t c : p.px) {
-    const unsigned char rgb[3] = {static_cast<unsigned char>(c >> 16),
-                                  static_cast<unsigned char>(c >> 8), static_cast<unsigned char>(c)};
-    fwrite(rgb, 1, 3, f);
-  }
-  fclose(f);
-}
 
 inline int red(uint32_t c) { return (c >> 16) & 0xFF; }
 inline int green(uint32_t c) { return (c >> 8) & 0xFF; }

@@ -344,7 +344,6 @@ TEST(LabelEx, OutsideItsTextAndHaloTheBoxIsTheFramesPainting) {
   plain.add(skin::create_label_ex, label_def(U8(u8"升级"), 4, true, kNoticeLabel, font_value(U8(u8"宋体"), 0)), 1);
   glowing.add(skin::create_label_ex, label_def(U8(u8"升级"), 4, true, kNoticeLabel), 1);
   const Pixels bare_px = bare.render(), glow_px = glowing.render();
-  if (getenv("VRNT_SKIN_DUMP")) skintest::save_ppm(glow_px, "label.ppm");
   const Bounds ink = differences(plain.render(), bare_px);
   const Bounds d = differences(glow_px, bare_px);
   ASSERT_FALSE(ink.empty());
