@@ -65,10 +65,10 @@ double RoundHalfAway(double value, std::optional<int32_t> digits) {
 char* ReadIniText(const char* file, const char* section, const char* key,
                   const char* default_text) {
   constexpr DWORD kBuffer = 10240;
-  // The system's own default handling trims the default's trailing blanks and
-  // is not clear about a key present with nothing after its "=". Asking with a
-  // sentinel default tells "missing" apart from any value; a second sentinel
-  // rules out a file whose value happens to be the first one.
+  // The system trims the trailing blanks of the default it hands back, so the
+  // default is given by us: asking with a sentinel default tells "missing"
+  // apart from any value, and a second sentinel rules out a file whose value
+  // happens to be the first one.
   static const char* const kMissing[] = {"\x01vrnt-missing-a\x01", "\x01vrnt-missing-b\x01"};
   // A null section or key would ask for the list of names instead.
   if (!section) section = "";
@@ -76,6 +76,8 @@ char* ReadIniText(const char* file, const char* section, const char* key,
   std::vector<char> buffer(kBuffer);
   for (const char* sentinel : kMissing) {
     GetPrivateProfileStringA(section, key, sentinel, buffer.data(), kBuffer, file ? file : "");
+    // The length comes from the text: when a long value is cut before a
+    // double-byte character, the count returned is one more than the text.
     if (std::strcmp(buffer.data(), sentinel) != 0) return text_or_null(buffer.data());
   }
   return text_or_null(default_text);

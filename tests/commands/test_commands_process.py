@@ -1,0 +1,203 @@
+"""The run time's commands that need processes of their own: the executable's
+directory, starting programs and finding running ones. A small probe program
+calls one command and prints what it gave; the fake main application records
+each start in its starts.log."""
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import unittest
+
+import vrnt
+
+PROBE = os.path.join(vrnt.BUILD_DIR, "commands", "commands_probe.exe")
+NEVER_IDLE = os.path.join(vrnt.BUILD_DIR, "commands", "never_idle.exe")
+FAKE_APP = os.path.join(vrnt.BUILD_DIR, "fixtures", "Voranto.exe")
+PREFIX = os.path.join(vrnt.BUILD_DIR, "wineprefix")
+
+
+def parse(output):
+    """The probe's name=value lines as a dict."""
+    values = {}
+    for line in output.decode("gbk", "replace").splitlines():
+        name, sep, value = line.strip().partition("=")
+        if sep:
+            values[name] = value
+    return values
+
+
+def run_to_end(args, cwd, timeout=60):
+    """Runs a Windows program to its end; what it printed. The output goes
+    through a file: the programs it starts inherit its output, and a pipe
+    would stay open as long as they run."""
+    with tempfile.TemporaryFile() as out:
+        subprocess.run([vrnt.WINE_RUN, *args], cwd=cwd, stdin=subprocess.DEVNULL, stdout=out,
+                       stderr=subprocess.DEVNULL, timeout=timeout)
+        out.seek(0)
+        return parse(out.read())
+
+
+def probe(*args, cwd=None, timeout=60):
+    """Runs the probe to its end; what it printed."""
+    return run_to_end([PROBE, *args], cwd or os.path.dirname(PROBE), timeout)
+
+
+def windows_path(path):
+    p = subprocess.run([vrnt.WINE_RUN, "winepath", "-w", path], capture_output=True, timeout=60)
+    return p.stdout.decode("utf-8").strip()
+
+
+def starts(folder):
+    """The fields of each line of the fake application's starts.log."""
+    try:
+        with open(os.path.join(folder, "starts.log"), "rb") as f:
+            lines = f.read().decode("utf-8").splitlines()
+    except FileNotFoundError:
+        return []
+    return [dict(field.partition("=")[::2] for field in line.split("\t")[1:])
+            for line in lines if line.strip()]
+
+
+def pids_under(folder):
+    """PIDs of the processes whose image lies in `folder` (Wine shows a Windows
+    program in ps with its image path)."""
+    out = subprocess.run(["ps", "-eo", "pid=,args="], capture_output=True, text=True).stdout
+    # Started from the Linux side it shows the Linux path; started by another
+    # Windows program, the path on drive Z:.
+    unix = os.path.join(os.path.abspath(folder), "")
+    dos = ("z:" + unix.replace("/", "\\")).lower()
+    pids = []
+    for line in out.splitlines():
+        pid, _, args = line.strip().partition(" ")
+        if args.startswith(unix) or args.lower().startswith(dos):
+            pids.append(int(pid))
+    return pids
+
+
+def end_all_under(folder):
+    for pid in pids_under(folder):
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+    vrnt.wait_for(lambda: not pids_under(folder), 20, what="the programs in %s to end" % folder)
+
+
+class Commands(unittest.TestCase):
+    def setUp(self):
+        self.run_dir = vrnt.RunDir("commands")
+        self.addCleanup(self.run_dir.remove)
+        self.addCleanup(end_all_under, self.run_dir.path)
+
+    def app_in(self, *parts, name="Voranto.exe"):
+        """A copy of the fake application in a folder of the run directory."""
+        folder = self.run_dir.file(*parts)
+        os.makedirs(folder, exist_ok=True)
+        shutil.copy2(FAKE_APP, os.path.join(folder, name))
+        return folder, os.path.join(folder, name)
+
+    # ---- ExeDirectory -----------------------------------------------------------
+
+    def test_exe_directory_is_the_folder_without_a_trailing_backslash(self):
+        # The second name's GBK form ends in the byte of a backslash.
+        assert "琝".encode("gbk")[1:] == b"\\"
+        for name in ("commands_probe.exe", "琝.exe"):
+            with self.subTest(name=name):
+                exe = self.run_dir.copy_in(PROBE, name)
+                got = run_to_end([exe, "exedir"], self.run_dir.path)
+                self.assertEqual(got.get("exedir"), windows_path(self.run_dir.path))
+
+    def test_exe_directory_in_a_drive_root_is_the_drive_alone(self):
+        dosdevices = os.path.join(PREFIX, "dosdevices")
+        letter = next(l for l in "yxwvutsrqp" if not os.path.lexists(os.path.join(dosdevices, l + ":")))
+        link = os.path.join(dosdevices, letter + ":")
+        os.symlink(self.run_dir.path, link)
+        self.addCleanup(os.remove, link)
+        self.run_dir.copy_in(PROBE, "probe.exe")
+        got = run_to_end([letter.upper() + ":\\probe.exe", "exedir"], self.run_dir.path)
+        self.assertEqual(got.get("exedir"), letter.upper() + ":")
+
+    # ---- StartProcess -------------------------------------------------------------
+
+    def test_without_wait_it_returns_once_the_program_is_ready(self):
+        folder, app = self.app_in("path with blanks")
+        caller = self.run_dir.file("caller")
+        os.makedirs(caller)
+        got = probe("start", "-", "-", windows_path(app), cwd=caller)
+        self.assertEqual(got.get("result"), "1")
+        # Ready for input means past its start: the record is already written.
+        records = starts(folder)
+        self.assertEqual(len(records), 1)
+        self.assertEqual(records[0]["cwd"], got["cwd"], "it inherits the caller's current directory")
+        self.assertEqual(records[0]["show"], "1", "the mode left out is normal")
+        self.assertTrue(pids_under(folder), "it keeps running after the call")
+
+    def test_without_wait_it_returns_from_a_program_that_never_gets_ready(self):
+        exe = self.run_dir.copy_in(NEVER_IDLE)
+        got = probe("start", "0", "2", windows_path(exe), timeout=60)
+        self.assertEqual(got.get("result"), "1")
+        self.assertTrue(pids_under(self.run_dir.path), "it keeps running after the call")
+
+    def test_with_wait_it_returns_when_the_program_has_ended(self):
+        folder, app = self.app_in("app")
+        caller = vrnt.WineProcess(PROBE, ("start", "1", "2", windows_path(app)))
+        self.addCleanup(caller.kill)
+        vrnt.wait_for(lambda: starts(folder), 60, what="the fake application to start")
+        vrnt.wait_window(r"^Voranto \(test\)$", timeout=30)
+        self.assertTrue(caller.running(), "the call must wait while the program runs")
+        end_all_under(folder)
+        self.assertEqual(caller.wait(30), 0)
+        self.assertEqual(parse(caller.proc.stdout.read()).get("result"), "1")
+
+    def test_window_modes(self):
+        folder, app = self.app_in("modes")
+        path = windows_path(app)
+        # (mode given, show command the program receives)
+        cases = [("1", 0), ("2", 1), ("3", 2), ("4", 3), ("5", 4), ("6", 7),
+                 ("0", 0), ("-3", 0), ("7", 7), ("100", 7), ("-", 1)]
+        for mode, show in cases:
+            with self.subTest(mode=mode):
+                before = len(starts(folder))
+                self.assertEqual(probe("start", "0", mode, path).get("result"), "1")
+                records = vrnt.wait_for(lambda: starts(folder)[before:], 30, what="the start")
+                self.assertEqual(records[0]["show"], str(show))
+                end_all_under(folder)
+
+    def test_programs_that_cannot_start_give_false(self):
+        for line in ("vrnt_no_such_program.exe", "Z:\\no\\such\\folder\\x.exe", ""):
+            with self.subTest(line=line):
+                self.assertEqual(probe("start", "1", "1", line).get("result"), "0")
+
+    def test_the_kill_command_ends_a_running_application(self):
+        folder, app = self.app_in("app")
+        running = vrnt.WineProcess(app)
+        self.addCleanup(running.kill)
+        vrnt.wait_for(lambda: starts(folder), 60, what="the fake application to start")
+        got = probe("start", "1", "1", 'Taskkill /f /im "Voranto.exe"')
+        self.assertEqual(got.get("result"), "1")
+        running.wait(30)
+        vrnt.wait_for(lambda: probe("running", "Voranto.exe").get("running") == "0", 30,
+                      what="no Voranto.exe left")
+
+    # ---- ProcessRunning -----------------------------------------------------------
+
+    def test_process_running_by_image_name_in_any_case(self):
+        apps = [vrnt.WineProcess(self.app_in("a", name=n)[1]) for n in ("Voranto.exe", "沃兰托.exe")]
+        for p in apps:
+            self.addCleanup(p.kill)
+        vrnt.wait_for(lambda: len(starts(self.run_dir.file("a"))) == 2, 60, what="both to start")
+        cases = [("Voranto.exe", "1"), ("VORANTO.EXE", "1"), ("voranto.exe", "1"),
+                 ("沃兰托.EXE", "1"), ("Voranto", "0"), ("oranto.exe", "0"),
+                 ("Voranto.exe ", "0"), ("", "0")]
+        for name, expected in cases:
+            with self.subTest(name=name):
+                self.assertEqual(probe("running", name).get("running"), expected)
+        end_all_under(self.run_dir.path)
+        for name in ("Voranto.exe", "沃兰托.exe"):
+            with self.subTest(ended=name):
+                self.assertEqual(probe("running", name).get("running"), "0")
+
+
+if __name__ == "__main__":
+    vrnt.main()
