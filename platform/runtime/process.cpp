@@ -86,11 +86,9 @@ bool ProcessRunning(const char* image_name) {
   entry.dwSize = sizeof entry;
   for (BOOL more = Process32FirstW(snapshot.get(), &entry); more;
        more = Process32NextW(snapshot.get(), &entry)) {
-    // The snapshot names the executable's file; be safe about a full path.
-    const wchar_t* name = entry.szExeFile;
-    if (const wchar_t* slash = wcsrchr(name, L'\\')) name = slash + 1;
-    if (CompareStringOrdinal(name, -1, wanted.c_str(), static_cast<int>(wanted.size()), TRUE) ==
-        CSTR_EQUAL)
+    // The snapshot names each process by its executable's file name.
+    if (CompareStringOrdinal(entry.szExeFile, -1, wanted.c_str(),
+                             static_cast<int>(wanted.size()), TRUE) == CSTR_EQUAL)
       return true;
   }
   return false;
