@@ -45,8 +45,11 @@ class WineProcess:
         e = dict(os.environ)
         if env:
             e.update(env)
+        # Output goes to a file, never a pipe: programs that it starts inherit
+        # it and would hold a pipe open for as long as they run.
+        self.log = tempfile.TemporaryFile()
         self.proc = subprocess.Popen([WINE_RUN, exe, *args], cwd=cwd or os.path.dirname(exe),
-                                     stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                     stdin=subprocess.DEVNULL, stdout=self.log,
                                      stderr=subprocess.STDOUT, env=e, start_new_session=True)
 
     def wait(self, timeout=60.0):
@@ -68,12 +71,8 @@ class WineProcess:
                 self.proc.wait(10)
 
     def output(self):
-        if self.proc.stdout is None:
-            return ""
-        try:
-            return self.proc.stdout.read().decode("utf-8", "replace")
-        except Exception:
-            return ""
+        self.log.seek(0)
+        return self.log.read().decode("utf-8", "replace")
 
 
 def run_exe(exe, args=(), cwd=None, timeout=60.0):
