@@ -248,7 +248,7 @@ class HttpConnection {
       t_.log(id(), "reply header too long", std::to_string(raw ? raw->size() : 0), 3);
       return Step::failed;
     }
-    t_.log(id(), "reply", narrow(raw->substr(0, raw->find(L"\r\n"))), 0);
+    t_.log(id(), "reply (" + std::to_string(raw->size()) + " bytes)", narrow(raw->substr(0, raw->find(L"\r\n"))), 0);
     auto version = query_text(request, WINHTTP_QUERY_VERSION);
     if (!version || (*version != L"HTTP/1.1" && *version != L"HTTP/1.0")) return Step::failed;
     auto status_text = query_text(request, WINHTTP_QUERY_STATUS_CODE);
@@ -361,6 +361,18 @@ class HttpConnection {
         const int32_t running = std::max<int32_t>(1, t_.live_connections.load());
         ask = std::min(ask, std::max<int32_t>(1, t_.cfg.speed_limit / running));
       }
+      // Waiting for whatever has arrived, and reading only that, keeps a
+      // stalled server from holding back bytes that are already here.
+      DWORD available = 0;
+      if (!WinHttpQueryDataAvailable(request, &available)) {
+        t_.log(id(), "transfer broken", std::to_string(GetLastError()), 2);
+        return Step::retry;
+      }
+      if (available == 0) {
+        t_.log(id(), "closed before the end", std::to_string(position_), 2);
+        return Step::retry;
+      }
+      ask = static_cast<int32_t>(std::min<DWORD>(static_cast<DWORD>(ask), available));
       DWORD got = 0;
       if (!WinHttpReadData(request, buffer_, static_cast<DWORD>(ask), &got)) {
         t_.log(id(), "transfer broken", std::to_string(GetLastError()), 2);

@@ -108,15 +108,29 @@ def chunked_reply(data, chunk=1000):
 
 def sized_header_reply(total, body, status=200, length_name="Content-Length"):
     """A reply whose whole header (status line to the empty line) is exactly
-    `total` bytes, padded with an X-Pad header."""
+    `total` bytes, padded with X-Pad-N headers of at most 1000 bytes a line
+    (some HTTP stacks cut longer lines short when they keep the header)."""
     def build(pad):
-        return Reply(status, body, add_length=False,
-                     headers=[(length_name, str(len(body))), ("X-Pad", "p" * pad)])
+        headers = [(length_name, str(len(body)))]
+        n = 0
+        while pad > 0:
+            name = "X-Pad-%d" % n
+            overhead = len(name) + 4  # ": " and CR LF
+            if pad <= overhead:
+                # Too little left for a line of its own: widen the last one.
+                last_name, last_value = headers[-1]
+                headers[-1] = (last_name, last_value + "p" * pad)
+                break
+            take = min(1000 - overhead, pad - overhead)
+            headers.append((name, "p" * take))
+            pad -= take + overhead
+            n += 1
+        return Reply(status, body, add_length=False, headers=headers)
     base = len(build(0).head())
-    if total < base:
+    if total < base + 12:
         raise ValueError("a header of %d bytes cannot hold the fields (%d)" % (total, base))
     reply = build(total - base)
-    assert len(reply.head()) == total
+    assert len(reply.head()) == total, (len(reply.head()), total)
     return reply
 
 
