@@ -4,7 +4,6 @@
 // the target only once it is complete and its CRC-32 matches, so an
 // interrupted or refused entry never leaves a half-written file behind.
 #include <windows.h>
-#include <shlobj.h>
 
 #include <string>
 #include <vector>
@@ -41,16 +40,20 @@ bool is_directory(const std::wstring& path) {
 }
 
 // Creates `path` and its missing parents; true when it is a directory after.
+// (The shell's own call for this costs milliseconds a folder under Wine,
+// which an archive of many folders feels.)
 bool make_directories(const std::wstring& path) {
-  if (is_directory(path)) return true;
-  DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-  if (n == 0) return false;
-  std::wstring full(n, L'\0');
-  n = GetFullPathNameW(path.c_str(), n, full.data(), nullptr);
-  if (n == 0 || n >= full.size()) return false;
-  full.resize(n);
-  SHCreateDirectoryExW(nullptr, full.c_str(), nullptr);
-  return is_directory(full);
+  if (CreateDirectoryW(path.c_str(), nullptr)) return true;
+  DWORD error = GetLastError();
+  if (error == ERROR_ALREADY_EXISTS) return is_directory(path);
+  if (error != ERROR_PATH_NOT_FOUND) return is_directory(path);
+  size_t slash = path.find_last_of(L"\\/");
+  // A drive or share root that does not exist cannot be made.
+  if (slash == std::wstring::npos || slash == 0 || path[slash - 1] == L':' ||
+      path[slash - 1] == L'\\')
+    return false;
+  if (!make_directories(path.substr(0, slash))) return false;
+  return CreateDirectoryW(path.c_str(), nullptr) || is_directory(path);
 }
 
 // The entry's name as a relative path with backslashes; nothing when it
@@ -140,20 +143,27 @@ class TempFile {
 };
 
 // Moves the finished temporary file over `target`, which may be read-only or,
-// for a moment, still held by a program that is ending.
+// for a moment, still held by a program that is ending. The target's
+// attributes are looked at only when the move fails, since each look costs a
+// directory search under Wine.
 bool move_over(TempFile& temp, const std::wstring& target) {
-  DWORD a = GetFileAttributesW(target.c_str());
-  if (a != INVALID_FILE_ATTRIBUTES) {
-    if (a & FILE_ATTRIBUTE_DIRECTORY) return false;
-    if (a & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
-  }
   ULONGLONG deadline = GetTickCount64() + kLockedRetryMs;
+  bool cleared = false;
   for (;;) {
     if (MoveFileExW(temp.path().c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
       temp.kept();
       return true;
     }
-    if (!is_lock_error(GetLastError()) || GetTickCount64() >= deadline) return false;
+    DWORD error = GetLastError();
+    if (!is_lock_error(error)) return false;
+    DWORD a = GetFileAttributesW(target.c_str());
+    if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY)) return false;
+    if (!cleared && a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_READONLY)) {
+      SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+      cleared = true;
+      continue;
+    }
+    if (GetTickCount64() >= deadline) return false;
     Sleep(kLockedPollMs);
   }
 }
@@ -181,7 +191,6 @@ class Extractor {
       if (!make_directories(parent)) return false;
       made_parent_ = parent;
     }
-    if (is_directory(path)) return false;
     if (reader_.open_entry() != Status::ok) return false;
 
     TempFile temp;
