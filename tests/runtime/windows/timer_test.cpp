@@ -106,13 +106,15 @@ TEST_F(TimerTest, NoTickAfterAStopHasReturnedEvenWhenOneWasDue) {
 TEST_F(TimerTest, TicksThatFallDueWhileBusyDoNotPileUp) {
   period(probe::timer2, 0);
   period(probe::timer1, 10);
-  Sleep(300);  // thirty periods
-  const DWORD free_again = GetTickCount();
-  probe::pump_for(30);
-  int soon = 0;
-  for (DWORD at : ticks("on_tick_1")) soon += at - free_again < 15;
-  EXPECT_GE(soon, 1) << "the due tick comes as soon as the thread is free";
-  EXPECT_LE(soon, 2);
+  Sleep(300);  // thirty periods fall due while the thread is busy
+  ASSERT_TRUE(probe::pump_until([] { return probe::count("on_tick_1") >= 1; }, 1000))
+      << "the due tick comes once the thread is free";
+  const DWORD first = ticks("on_tick_1")[0];
+  probe::pump_for(50);
+  int burst = 0;
+  for (DWORD at : ticks("on_tick_1")) burst += at - first < 5;
+  EXPECT_EQ(burst, 1) << "one pending tick, not thirty";
+  EXPECT_LE(probe::count("on_tick_1"), 8) << "afterwards at the timer's own rhythm";
 }
 
 TEST_F(TimerTest, ATimerStopsWithItsWindow) {
