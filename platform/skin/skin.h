@@ -31,10 +31,14 @@ struct MessageBoxArgs {
 };
 
 // Shows a topmost skinned box centred on the primary screen and runs its own
-// message loop on the calling thread; every other top-level window of the
-// process is disabled while it is open. Returns the number (1-based) of the
-// button that closed it; closing it without a button counts as its last
-// button.
+// message loop on the calling thread, which need not be the GUI thread; every
+// other top-level window of the process is disabled while it is open and
+// enabled again before the call returns. The box's window text is its title;
+// Enter presses the first button, Esc and the caption's close button close
+// it. Returns the number (1-based) of the button that closed it; closing it
+// without a button counts as its last button. Of the positions only the
+// title, the text and the buttons are used; the others are accepted and
+// change nothing.
 int32_t skin_message_box(const MessageBoxArgs& args);
 
 // The kit as the run time starts and ends it (registers its control types and
