@@ -238,6 +238,12 @@ class Nginx:
         d = self.dir
         for sub in ("logs", "tmp"):
             os.makedirs(os.path.join(d, sub), exist_ok=True)
+        # nginx's workers run as an unprivileged user: the served folders must
+        # be readable to them (temporary folders are made private).
+        folder = self.root
+        while folder.startswith(BUILD_DIR) and folder != BUILD_DIR:
+            os.chmod(folder, os.stat(folder).st_mode | 0o755)
+            folder = os.path.dirname(folder)
         conf = os.path.join(d, "nginx.conf")
         with open(conf, "w") as f:
             f.write("""
