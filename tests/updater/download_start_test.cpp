@@ -43,7 +43,7 @@ class DownloadStart : public ::testing::Test {
     // when it ends, and that sequence ends the process its own way: end the
     // test process first, with the test's verdict.
     std::fflush(stdout);
-    ExitProcess(HasFailure() ? 1 : 0);
+    TerminateProcess(GetCurrentProcess(), HasFailure() ? 1 : 0);
   }
   std::string archive_;
 };
