@@ -9,7 +9,7 @@
 // destroy_at=N (DestroyDownload once N bytes have arrived); free_texts=1
 // (release and overwrite the record's texts right after SubmitTask);
 // quiet=1 (no data lines); memory=1 (peak working set); timeout=S; crlf=1
-// (the sequence "\n" in URL and PATH becomes CR LF); log=1 (log lines).
+// (the token "<CRLF>" in URL and PATH becomes CR LF); log=1 (log lines).
 //
 // Lines: "submit R", "event CODE V1 V2 V3 TID", "file_exists V2 V3 TID",
 // "ended V2 live=L received=N TID", "destroyed ms=M live=L", "cleared",
@@ -33,6 +33,7 @@ namespace {
 net::Download* g_object = nullptr;
 std::atomic<int> g_ended{0};
 std::atomic<bool> g_quiet{false};
+std::atomic<bool> g_destroyed{false};  // the object counts as released
 int32_t g_answer = 0;
 
 int32_t __stdcall on_event(int32_t code, int32_t v1, int32_t v2, int32_t v3, int32_t task) {
@@ -43,9 +44,10 @@ int32_t __stdcall on_event(int32_t code, int32_t v1, int32_t v2, int32_t v3, int
     return g_answer;
   }
   if (code == net::event_task_ended) {
-    const bool live = g_object->live_task != 0 && g_object->live_task == task;
+    const bool gone = g_destroyed.load();
+    const bool live = !gone && g_object->live_task != 0 && g_object->live_task == task;
     std::printf("ended %ld live=%d received=%ld %lu\n", long(v2), live ? 1 : 0,
-                long(net::ReceivedBytes(g_object)), tid);
+                gone ? -1L : long(net::ReceivedBytes(g_object)), tid);
     std::fflush(stdout);
     g_ended.fetch_add(1);
     return 0;
@@ -77,9 +79,9 @@ void release_text(char*& p) {
 std::string unescape(const std::string& s) {
   std::string out;
   for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '\\' && i + 1 < s.size() && s[i + 1] == 'n') {
+    if (s.compare(i, 6, "<CRLF>") == 0) {
       out += "\r\n";
-      ++i;
+      i += 5;
     } else {
       out += s[i];
     }
@@ -176,6 +178,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     // The program would release the object now; whatever the task does
     // afterwards must leave this word alone.
+    g_destroyed = true;
     g_object->live_task = 0x5A5A5A5A;
     destroyed = true;
   }

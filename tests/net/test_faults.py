@@ -202,7 +202,7 @@ class Faults(unittest.TestCase):
         cases = [
             ("default referer", {}, PATH, "http://127.0.0.1:%d/soft" % self.server.port),
             ("empty referer", {"referer": ""}, PATH, ""),
-            ("CR LF dropped", {"crlf": 1, "url": self.server.url("/so\\nft/vrnt.zip")}, PATH,
+            ("CR LF dropped", {"crlf": 1, "url": self.server.url("/so<CRLF>ft/vrnt.zip")}, PATH,
              "http://127.0.0.1:%d/soft" % self.server.port),
             # The proxy is the server itself; the address's host is only named.
             ("through a proxy", {"proxy": "127.0.0.1:%d" % self.server.port,
