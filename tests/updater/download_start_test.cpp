@@ -1,7 +1,6 @@
 // Starting the download from the progress window's creation.
 #include <windows.h>
 
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -13,6 +12,7 @@
 #include "platform/runtime/runtime.h"
 #include "updater/globals.h"
 #include "updater/handlers.h"
+#include "tests/updater/finish_stand_in.h"
 
 namespace {
 
@@ -38,12 +38,13 @@ class DownloadStart : public ::testing::Test {
     ASSERT_TRUE(exists(archive_));
   }
   void TearDown() override {
+    // The task ends once when the download object is destroyed, and its end
+    // runs the finishing sequence once.
+    net::DestroyDownload(updater::download_object);
+    EXPECT_EQ(updater::download_object->live_task, 0);
+    for (int i = 0; i < 500 && finish_stand_in::runs.load() == 0; ++i) Sleep(10);
+    EXPECT_EQ(finish_stand_in::runs.load(), 1);
     DeleteFileA(archive_.c_str());
-    // The task that the handler started would run the finishing sequence
-    // when it ends, and that sequence ends the process its own way: end the
-    // test process first, with the test's verdict.
-    std::fflush(stdout);
-    TerminateProcess(GetCurrentProcess(), HasFailure() ? 1 : 0);
   }
   std::string archive_;
 };
