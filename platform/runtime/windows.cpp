@@ -126,7 +126,7 @@ class Window final : public ControlHost {
 
   HWND hwnd_ = nullptr;
   bool registered_ = false;
-  int depth_ = 0;  // window procedure calls on the stack
+  int depth_ = 0;  // window procedure calls and loader steps on the stack
 
  private:
   struct Slot {
@@ -237,6 +237,21 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (--w->depth_ == 0 && w->dead() && w->registered_) delete w;
   return r;
 }
+
+// Keeps a registered window's object alive while the loader or a property
+// write works on it, even if a control closes the window meanwhile.
+class Pin {
+ public:
+  explicit Pin(Window* w) : w_(w) { ++w_->depth_; }
+  ~Pin() {
+    if (--w_->depth_ == 0 && w_->dead() && w_->registered_) delete w_;
+  }
+  Pin(const Pin&) = delete;
+  Pin& operator=(const Pin&) = delete;
+
+ private:
+  Window* w_;
+};
 
 void register_window_class() {
   static const bool registered = [] {
@@ -374,26 +389,25 @@ bool open_window(uint32_t window, std::optional<uint32_t> owner, bool modal) {
     live_windows()[window] = w;
     w->registered_ = true;
   }
-  bool built = true;
-  for (const ControlDefinition& c : def->controls)
-    if (!(built = w->add_control(c))) break;
-  if (!built) {
-    DestroyWindow(hwnd);
-    release_events();
-    return false;
+  {
+    Pin pin(w);
+    bool built = true;
+    for (const ControlDefinition& c : def->controls)
+      if (!(built = w->add_control(c))) break;
+    if (!built) {
+      DestroyWindow(hwnd);
+      release_events();
+      return false;
+    }
+    // Waiting messages once more; events raised now are dropped.
+    pump_waiting_messages();
+    if (!w->dead()) w->all_built();
+    // The frame has made the whole window its client area: the outer
+    // rectangle stays the defined size at the place computed above.
+    if (!w->dead())
+      SetWindowPos(hwnd, nullptr, at.x, at.y, def->width, def->height,
+                   SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
   }
-  // Waiting messages once more; events raised now are dropped.
-  pump_waiting_messages();
-  if (!window_loaded(window)) {
-    release_events();
-    return true;
-  }
-  w->all_built();
-  // The frame has made the whole window its client area: the outer
-  // rectangle stays the defined size at the place computed above.
-  if (window_loaded(window))
-    SetWindowPos(hwnd, nullptr, at.x, at.y, def->width, def->height,
-                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
   release_events();
 
   dispatch_event(window, def->unit_id, kWindowCreation);
@@ -415,6 +429,7 @@ void write_property(uint32_t window, uint32_t control, int32_t property, int32_t
   if (control == w->def().unit_id) return;  // the window unit keeps its settings
   Control* c = w->control(control);
   if (!c) report_runtime_error("控件不存在", 0, window, control);
+  Pin pin(w);
   w->write(*c, property, element, value);
 }
 
