@@ -237,6 +237,15 @@ class FaultServer:
             self._routes[path] = reply_or_handler
         return self
 
+    def reset(self):
+        """Forgets every route, request and request count (one server for
+        several cases in a row)."""
+        with self._lock:
+            self._routes.clear()
+            self._counts.clear()
+            self.requests.clear()
+        return self
+
     def url(self, path="/"):
         return "http://127.0.0.1:%d%s" % (self.port, path)
 

@@ -61,8 +61,7 @@ class Faults(unittest.TestCase):
         ]
         for name, reply, value in cases:
             with self.subTest(name):
-                self.server.requests.clear()
-                self.server.route(PATH, reply)
+                self.server.reset().route(PATH, reply)
                 run = self.run_task()
                 self.assert_no_download(run, value, requests=1)
 
@@ -77,7 +76,7 @@ class Faults(unittest.TestCase):
             with self.subTest(name):
                 if os.path.exists(self.target):
                     os.remove(self.target)
-                self.server.route(PATH, reply)
+                self.server.reset().route(PATH, reply)
                 self.assert_downloaded(self.run_task())
 
     # ---- redirects ----
@@ -137,9 +136,7 @@ class Faults(unittest.TestCase):
             with self.subTest(name):
                 if os.path.exists(self.target):
                     os.remove(self.target)
-                self.server = fs.FaultServer().__enter__()
-                self.addCleanup(self.server.__exit__, None, None, None)
-                self.server.route(PATH, handler)
+                self.server.reset().route(PATH, handler)
                 run = self.run_task()
                 self.assertEqual(run.codes()[-1], 9, run.output)
                 self.assertEqual(run.ended[0][0], len(DATA))
@@ -172,7 +169,7 @@ class Faults(unittest.TestCase):
             with self.subTest(name):
                 if os.path.exists(self.target):
                     os.remove(self.target)
-                self.server.route(PATH, reply)
+                self.server.reset().route(PATH, reply)
                 run = self.run_task(stop_wait=500, **options)
                 self.assertLessEqual(int(run.values["destroyed.ms"]), 700, run.output)
                 self.assertEqual(run.values["destroyed.live"], "0")
