@@ -50,7 +50,8 @@ class WholeUpdate(unittest.TestCase):
             self.assertIn("GET /soft/vrnt.zip", server.access_log())
 
         # Everything is in place before the user confirms.
-        self.assertFalse(running_pids(), "the application was not ended")
+        # Wine's process may take a moment to vanish after Windows saw it end.
+        vrnt.wait_for(lambda: not running_pids(), 10, what="the application to have ended")
         self.assertEqual(open(run.file("version.txt"), "rb").read(), NEW_VERSION)
         self.assertEqual(open(run.file("readonly.txt"), "rb").read(), b"replaced\r\n")
         self.assertFalse(is_read_only(run.file("readonly.txt")))

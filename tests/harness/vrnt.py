@@ -118,10 +118,21 @@ def find_windows(name, visible=True):
     return [int(w) for w in xdotool(*args).split()]
 
 
+def window_names():
+    """The names of the visible windows on the display, for failure messages."""
+    out = xdotool("search", "--onlyvisible", "--name", "", "getwindowname", "%@")
+    return [n for n in out.splitlines() if n and n != "Default IME"]
+
+
 def wait_window(name, timeout=30.0, visible=True):
-    """The first X window whose name matches, once it exists."""
-    return wait_for(lambda: (find_windows(name, visible) or [None])[0], timeout,
-                    what="a window named %r" % name)
+    """The first X window whose name matches, once it exists. On a time-out the
+    screen is kept as a screenshot and the visible windows are named."""
+    try:
+        return wait_for(lambda: (find_windows(name, visible) or [None])[0], timeout,
+                        what="a window named %r" % name)
+    except AssertionError as e:
+        shot = screenshot("timeout-%d" % int(time.time() * 1000))
+        raise AssertionError("%s; visible windows: %r; screen: %s" % (e, window_names(), shot))
 
 
 def wait_no_window(name, timeout=30.0):
