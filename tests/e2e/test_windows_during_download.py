@@ -1,4 +1,5 @@
 """What the user does with the windows while the archive downloads."""
+import os
 import threading
 import unittest
 
@@ -21,7 +22,8 @@ class WindowsDuringDownload(unittest.TestCase):
             d.remove()
 
     def archive(self, run):
-        return signed(make_archive([("version.txt", b"2"), ("big.bin", bytes(range(256)) * 2048)]),
+        # Incompressible, so that the archive is as large as its content.
+        return signed(make_archive([("version.txt", b"2"), ("big.bin", os.urandom(400000))]),
                       run.path)
 
     def test_closing_both_windows_stops_without_updating(self):
@@ -40,7 +42,9 @@ class WindowsDuringDownload(unittest.TestCase):
             vrnt.wait_for(lambda: progress not in self.visible_windows(), 20,
                           what="the progress window to close")
             self.assertTrue(updater.running(), "closing the progress window alone ends nothing")
-            vrnt.press_key(notice, "Escape")
+            # Nothing has the keyboard focus once the progress window is gone
+            # (there is no window manager), so the user clicks.
+            vrnt.click_close_button(notice)
             self.assertEqual(updater.wait(60), 0)
             stop.set()
         # No finishing sequence ran: no box, the application untouched.

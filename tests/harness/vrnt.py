@@ -388,3 +388,10 @@ def run_net_driver(url, path, timeout=120.0, **options):
     args.append("timeout=%d" % int(timeout))
     code, out = run_exe(NET_DRIVER_EXE, args, cwd=os.path.dirname(NET_DRIVER_EXE), timeout=timeout + 30)
     return NetRun(code, out)
+
+
+def click_close_button(wid):
+    """Clicks the skinned frame's close button, the rightmost caption button
+    (30 x 30, one pixel in from the top right corner)."""
+    x, y, w, h = window_geometry(wid)
+    click_at(x + w - 1 - 15, y + 1 + 15)
