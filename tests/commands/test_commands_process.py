@@ -148,7 +148,7 @@ class Commands(unittest.TestCase):
         self.assertTrue(caller.running(), "the call must wait while the program runs")
         end_all_under(folder)
         self.assertEqual(caller.wait(30), 0)
-        self.assertEqual(parse(caller.proc.stdout.read()).get("result"), "1")
+        self.assertEqual(parse(caller.output()).get("result"), "1")
 
     def test_window_modes(self):
         folder, app = self.app_in("modes")

@@ -71,8 +71,9 @@ class WineProcess:
                 self.proc.wait(10)
 
     def output(self):
+        """Everything the program wrote so far, as bytes."""
         self.log.seek(0)
-        return self.log.read().decode("utf-8", "replace")
+        return self.log.read()
 
 
 def run_exe(exe, args=(), cwd=None, timeout=60.0):
