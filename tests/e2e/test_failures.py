@@ -5,7 +5,7 @@ import http.server
 import unittest
 
 import vrnt
-from update_env import (ScriptedServer, kill_all, make_archive, make_run_dir, running_pids, serve_dir, signed,
+from update_env import (UpdateTestCase, ScriptedServer, kill_all, make_archive, make_run_dir, running_pids, serve_dir, signed,
                         start_fake_app, starts)
 
 FAIL_TITLE = "^更新失败$"
@@ -33,16 +33,7 @@ class CutShortHandler(http.server.BaseHTTPRequestHandler):
         pass
 
 
-class Failures(unittest.TestCase):
-    def setUp(self):
-        self.dirs = []
-
-    def tearDown(self):
-        for image in ("voranto.exe", "updater.exe"):
-            kill_all(image)
-        for d in self.dirs:
-            d.remove()
-
+class Failures(UpdateTestCase):
     def run_failing_update(self, run, serve):
         """Runs the updater against `serve` (a context manager), expects the
         failure box and exit code 1; returns the run directory's files before

@@ -4,22 +4,13 @@ import os
 import unittest
 
 import vrnt
-from update_env import (FAKE_APP, is_read_only, kill_all, make_archive, make_run_dir,
+from update_env import (UpdateTestCase, FAKE_APP, is_read_only, kill_all, make_archive, make_run_dir,
                         running_pids, serve_dir, set_read_only, signed, start_fake_app, starts)
 
 NEW_VERSION = b"version 2\r\n"
 
 
-class WholeUpdate(unittest.TestCase):
-    def setUp(self):
-        self.dirs = []
-
-    def tearDown(self):
-        for image in ("voranto.exe", "other.exe", "updater.exe"):
-            kill_all(image)
-        for d in self.dirs:
-            d.remove()
-
+class WholeUpdate(UpdateTestCase):
     def test_update_replaces_the_files_and_restarts_the_application(self):
         with open(FAKE_APP, "rb") as f:
             app = f.read()

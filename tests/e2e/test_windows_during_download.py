@@ -4,23 +4,14 @@ import threading
 import unittest
 
 import vrnt
-from update_env import (ScriptedServer, kill_all, make_archive, make_run_dir, running_pids,
+from update_env import (UpdateTestCase, ScriptedServer, kill_all, make_archive, make_run_dir, running_pids,
                         signed, slow_handler, start_fake_app, starts)
 
 NOTICE = "^《Voranto》升级程序$"
 PROGRESS_TITLE = ""  # the progress window has no window text
 
 
-class WindowsDuringDownload(unittest.TestCase):
-    def setUp(self):
-        self.dirs = []
-
-    def tearDown(self):
-        for image in ("voranto.exe", "updater.exe"):
-            kill_all(image)
-        for d in self.dirs:
-            d.remove()
-
+class WindowsDuringDownload(UpdateTestCase):
     def archive(self, run):
         # Incompressible, so that the archive is as large as its content.
         return signed(make_archive([("version.txt", b"2"), ("big.bin", os.urandom(400000))]),

@@ -8,6 +8,7 @@ import os
 import stat
 import subprocess
 import time
+import unittest
 import zipfile
 
 import vrnt
@@ -148,3 +149,22 @@ def slow_handler(body, chunk=4096, pause=0.05, stall_after=None, stop=None):
             pass
 
     return Slow
+
+
+class UpdateTestCase(unittest.TestCase):
+    """Ends every program that a test left running and removes its folders."""
+    IMAGES = ("voranto.exe", "other.exe", "updater.exe")
+
+    def setUp(self):
+        self.dirs = []
+
+    def keep(self, folder):
+        """Removes `folder` (a RunDir) when the test ends; returns it."""
+        self.dirs.append(folder)
+        return folder
+
+    def tearDown(self):
+        for image in self.IMAGES:
+            kill_all(image)
+        for d in self.dirs:
+            d.remove()
