@@ -23,20 +23,6 @@ void release_globals() {
 
 }  // namespace updater
 
-namespace rt {
-
-std::span<const HandlerBinding> program_handlers() {
-  static const HandlerBinding bindings[] = {
-      {"on_notice_window_created", &updater::on_notice_window_created},
-      {"on_startup_timer", &updater::on_startup_timer},
-      {"on_progress_window_created", &updater::on_progress_window_created},
-      {"on_progress_timer", &updater::on_progress_timer},
-  };
-  return bindings;
-}
-
-}  // namespace rt
-
 int32_t program_entry() {
   rt::runtime_init();
   updater::init_globals();
