@@ -6,26 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/handles.h"
 #include "platform/runtime/runtime.h"
 
 namespace rt {
 namespace {
 
-// Owns a kernel handle; closes it on every path.
-class unique_handle {
- public:
-  explicit unique_handle(HANDLE h = nullptr) : h_(h == INVALID_HANDLE_VALUE ? nullptr : h) {}
-  unique_handle(const unique_handle&) = delete;
-  unique_handle& operator=(const unique_handle&) = delete;
-  ~unique_handle() {
-    if (h_) CloseHandle(h_);
-  }
-  HANDLE get() const { return h_; }
-  explicit operator bool() const { return h_ != nullptr; }
-
- private:
-  HANDLE h_;
-};
+using platform::unique_handle;
 
 // The show command of the new process's first window for window modes 1..6;
 // modes outside count as the nearest end.

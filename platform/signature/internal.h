@@ -2,6 +2,7 @@
 // opens, so that no path forgets to close one, and the file reads it shares.
 #pragma once
 
+#include "platform/handles.h"
 #include <windows.h>
 #include <bcrypt.h>
 
@@ -37,33 +38,7 @@ inline unique_alg open_algorithm(const wchar_t* name) {
 }
 
 // A file handle; closed when the owner goes.
-class File {
- public:
-  File() = default;
-  explicit File(HANDLE h) : h_(h) {}
-  ~File() { close(); }
-  File(File&& o) noexcept : h_(o.h_) { o.h_ = INVALID_HANDLE_VALUE; }
-  File& operator=(File&& o) noexcept {
-    if (this != &o) {
-      close();
-      h_ = o.h_;
-      o.h_ = INVALID_HANDLE_VALUE;
-    }
-    return *this;
-  }
-  File(const File&) = delete;
-  File& operator=(const File&) = delete;
-
-  bool is_open() const { return h_ != INVALID_HANDLE_VALUE; }
-  HANDLE get() const { return h_; }
-  void close() {
-    if (is_open()) CloseHandle(h_);
-    h_ = INVALID_HANDLE_VALUE;
-  }
-
- private:
-  HANDLE h_ = INVALID_HANDLE_VALUE;
-};
+using File = platform::unique_handle;
 
 // An ANSI path (the system's code page) as UTF-16, so that a GBK trail byte
 // that looks like '\\' is never taken for a separator. Empty on failure.

@@ -44,7 +44,7 @@ detail::File create_temp_beside(const std::wstring& target, std::wstring& temp_p
     temp_path = target + L".signing-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(n);
     detail::File f(CreateFileW(temp_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (f.is_open() || GetLastError() != ERROR_FILE_EXISTS) return f;
+    if (f.valid() || GetLastError() != ERROR_FILE_EXISTS) return f;
   }
   return detail::File();
 }
@@ -107,7 +107,7 @@ bool sign_archive_file(const KeyPair& key, const char* path, std::string& error)
     return false;
   }
   detail::File in = detail::open_for_reading(wpath);
-  if (!in.is_open()) {
+  if (!in.valid()) {
     error = "could not open it: " + system_message(GetLastError());
     return false;
   }
@@ -136,17 +136,17 @@ bool sign_archive_file(const KeyPair& key, const char* path, std::string& error)
   std::wstring temp;
   {
     detail::File out = create_temp_beside(wpath, temp);
-    if (!out.is_open()) {
+    if (!out.valid()) {
       error = "could not create a temporary file beside it: " + system_message(GetLastError());
       return false;
     }
     if (!write_signed(key, in, eocd, out, error)) {
-      out.close();
+      out.reset();
       DeleteFileW(temp.c_str());
       return false;
     }
   }
-  in.close();  // the archive cannot be replaced while it is open
+  in.reset();  // the archive cannot be replaced while it is open
   if (!MoveFileExW(temp.c_str(), wpath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     error = "could not replace it with the signed copy: " + system_message(GetLastError());
     DeleteFileW(temp.c_str());

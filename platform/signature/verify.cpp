@@ -15,7 +15,7 @@ bool verify_archive_file(const char* path, const char* public_key_hex) {
   // the bytes whose comment was read.
   const detail::File f = detail::open_for_reading(detail::widen_ansi(path));
   std::uint64_t size = 0;
-  if (!f.is_open() || !detail::file_size(f, size)) return false;
+  if (!f.valid() || !detail::file_size(f, size)) return false;
   constexpr std::size_t kTail = kEocdSize + kCommentSize;
   if (size < kTail) return false;
 

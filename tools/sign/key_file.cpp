@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "platform/handles.h"
+
 namespace signtool {
 
 namespace {
@@ -14,13 +16,6 @@ constexpr char kPrivate[] = "private: ";
 constexpr char kPublic[] = "public: ";
 // A key file is about 220 bytes; anything far larger is not one.
 constexpr DWORD kMaxFileSize = 4096;
-
-struct HandleOwner {
-  HANDLE h;
-  ~HandleOwner() {
-    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-  }
-};
 
 std::vector<std::string> split_lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -50,15 +45,15 @@ std::string key_file_text(const sig::KeyPair& key) {
 }
 
 bool read_key_file(const char* path, sig::KeyPair& key, std::string& error) {
-  HandleOwner f{CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                            nullptr)};
-  if (f.h == INVALID_HANDLE_VALUE) {
+  platform::unique_handle f(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                            nullptr));
+  if (!f) {
     error = "cannot open the key file";
     return false;
   }
   std::string text(kMaxFileSize + 1, '\0');
   DWORD got = 0;
-  if (!ReadFile(f.h, text.data(), kMaxFileSize + 1, &got, nullptr)) {
+  if (!ReadFile(f.get(), text.data(), kMaxFileSize + 1, &got, nullptr)) {
     error = "cannot read the key file";
     return false;
   }
@@ -78,20 +73,19 @@ bool read_key_file(const char* path, sig::KeyPair& key, std::string& error) {
 }
 
 bool write_key_file(const char* path, const sig::KeyPair& key, std::string& error) {
-  HandleOwner f{CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)};
-  if (f.h == INVALID_HANDLE_VALUE) {
+  platform::unique_handle f(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!f) {
     error = GetLastError() == ERROR_FILE_EXISTS ? "the key file already exists; it is not replaced"
                                                 : "cannot create the key file";
     return false;
   }
   std::string text = key_file_text(key);
   DWORD put = 0;
-  const bool ok = WriteFile(f.h, text.data(), static_cast<DWORD>(text.size()), &put, nullptr) &&
-                  put == text.size() && FlushFileBuffers(f.h);
+  const bool ok = WriteFile(f.get(), text.data(), static_cast<DWORD>(text.size()), &put, nullptr) &&
+                  put == text.size() && FlushFileBuffers(f.get());
   SecureZeroMemory(text.data(), text.size());
   if (!ok) {
-    CloseHandle(f.h);
-    f.h = INVALID_HANDLE_VALUE;
+    f.reset();
     DeleteFileA(path);
     error = "cannot write the key file";
     return false;
