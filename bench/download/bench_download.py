@@ -1,7 +1,9 @@
 """Benchmark (not a test): a 256 MiB file from nginx on loopback, fetched by
-the network transfer library under Wine (through net_driver.exe) and by curl,
-several times each in the same run. Prints both throughputs, their ratio and
-the library process's peak working set.
+the network transfer library under Wine (through net_driver.exe), by the
+plainest WinHTTP loop under Wine (winhttp_loop.exe: what WinHTTP itself
+delivers here, the most the library can reach) and by curl, several times each
+in the same run, interleaved. Prints the throughputs, the ratios and the
+library process's peak working set.
 
     VRNT_BUILD_DIR=build-net python3 bench/download/bench_download.py [--runs N] [--mib M]
 
@@ -16,6 +18,8 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tests", "harness"))
 import vrnt  # noqa: E402
+
+LOOP_EXE = os.path.join(vrnt.BUILD_DIR, "programs", "winhttp_loop.exe")
 
 
 def main():
@@ -37,7 +41,7 @@ def main():
                 f.write(chunk)
         port = vrnt.free_port()
         url = "http://127.0.0.1:%d/soft/vrnt.zip" % port
-        lib, curl, peaks = [], [], []
+        lib, loop, curl, peaks = [], [], [], []
         with vrnt.Nginx(root.path, port):
             # One warm-up of each, so that neither pays for a cold start alone.
             vrnt.run_net_driver(url, vrnt.wine_path(out.file("warm.zip")), quiet=1, timeout=600)
@@ -54,17 +58,33 @@ def main():
                 peaks.append(int(run.values["peak_working_set"]))
                 os.remove(target)
 
+                # The same steps as the library: what has arrived, at most
+                # 20480 bytes a read, with a receive time-out, into a file.
+                target = out.file("loop.zip")
+                code, output = vrnt.run_exe(LOOP_EXE, [str(port), "/soft/vrnt.zip", "block=20480", "query=1",
+                                                       "receive=10000", "out=" + vrnt.wine_path(target)],
+                                            timeout=600)
+                fields = output.split()
+                if code != 0 or os.path.getsize(target) != size or "ms" not in fields:
+                    print(output)
+                    raise SystemExit("the WinHTTP loop failed")
+                loop.append(size / (int(fields[fields.index("ms") + 1]) / 1000.0))
+                os.remove(target)
+
                 target = out.file("curl.zip")
                 t0 = time.monotonic()
                 subprocess.run(["curl", "-s", "-o", target, url], check=True)
                 curl.append(size / (time.monotonic() - t0))
                 os.remove(target)
         mib = 1024 * 1024
-        lib_m, curl_m = statistics.median(lib), statistics.median(curl)
+        lib_m, loop_m, curl_m = statistics.median(lib), statistics.median(loop), statistics.median(curl)
         print("runs: %d, file: %d MiB" % (args.runs, args.mib))
         print("library (Wine): %s MiB/s, median %.1f" % (", ".join("%.1f" % (v / mib) for v in lib), lib_m / mib))
+        print("WinHTTP loop:   %s MiB/s, median %.1f" % (", ".join("%.1f" % (v / mib) for v in loop),
+                                                          loop_m / mib))
         print("curl:           %s MiB/s, median %.1f" % (", ".join("%.1f" % (v / mib) for v in curl), curl_m / mib))
         print("ratio library/curl: %.2f (goal >= 0.9)" % (lib_m / curl_m))
+        print("ratio library/WinHTTP loop: %.2f" % (lib_m / loop_m))
         print("library peak working set: %.1f MB (goal < 32 MB)" % (max(peaks) / 1e6))
     finally:
         root.remove()
