@@ -225,16 +225,18 @@ bool SubmitTask(Download* object, const TaskParam* record) {
     delete arg;
     return false;
   }
-  // The thread cannot end the task before the lock is released, so the word
-  // holds the task before the task can clear it.
+  // The word holds the task before its thread starts: the task's first
+  // events, its end among them, may come before this call returns.
+  task->owner = object;
+  object->live_task = task->handle();
   HANDLE thread = CreateThread(nullptr, 0, detail::download_control_thread, arg, 0, nullptr);
   if (!thread) {
+    object->live_task = 0;
+    task->owner = nullptr;
     ReleaseSRWLockExclusive(&detail::global_lock());
     delete arg;
     return false;
   }
-  task->owner = object;
-  object->live_task = task->handle();
   ReleaseSRWLockExclusive(&detail::global_lock());
   CloseHandle(thread);
   return true;
