@@ -50,7 +50,7 @@ def main():
                 box = vrnt.wait_window("^(恭喜|更新失败)$", timeout=120)
                 shot = vrnt.screenshot("demo")
                 print("demo: the updater's box is open (screenshot %s); confirming it" % shot)
-                vrnt.press_key(box, "Return")
+                vrnt.press_until_gone(box, "Return")
             else:
                 print("demo: watch the updater's windows and confirm its box")
             code = updater.wait(600)

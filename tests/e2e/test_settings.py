@@ -39,7 +39,7 @@ class KillBySettings(unittest.TestCase):
                         for name in running:
                             alive = bool(running_pids(name.lower()))
                             self.assertEqual(alive, name not in ended, "%s running: %s" % (name, alive))
-                        vrnt.press_key(box, "Return")
+                        vrnt.press_until_gone(box, "Return")
                         self.assertEqual(updater.wait(60), 0)
                     # The restart always starts Voranto.exe, whatever name was read.
                     vrnt.wait_for(lambda: starts(run) == len(running) + 1, 30,

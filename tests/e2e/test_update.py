@@ -57,7 +57,7 @@ class WholeUpdate(UpdateTestCase):
         self.assertEqual(starts(run), 1)
         self.assertTrue(updater.running())
 
-        vrnt.press_key(box, "Return")
+        vrnt.press_until_gone(box, "Return")
         self.assertEqual(updater.wait(60), 0)
         vrnt.wait_for(lambda: starts(run) == 2, 30, what="the application's restart")
         self.assertTrue(running_pids())

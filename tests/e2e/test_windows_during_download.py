@@ -58,7 +58,7 @@ class WindowsDuringDownload(UpdateTestCase):
             vrnt.press_key(progress, "Escape")
             box = vrnt.wait_window("^恭喜$", timeout=120)
             self.assertEqual(open(run.file("version.txt"), "rb").read(), b"2")
-            vrnt.press_key(box, "Return")
+            vrnt.press_until_gone(box, "Return")
             self.assertEqual(updater.wait(60), 0)
         vrnt.wait_for(lambda: starts(run) == 2, 30, what="the restart")
 

@@ -396,3 +396,18 @@ def click_close_button(wid):
     (30 x 30, one pixel in from the top right corner)."""
     x, y, w, h = window_geometry(wid)
     click_at(x + w - 1 - 15, y + 1 + 15)
+
+
+def press_until_gone(wid, key="Return", timeout=30.0):
+    """Presses `key` in window `wid` until the window is gone. A key sent
+    while a freshly shown box is still taking its focus can be lost, so one
+    press is not enough to rely on."""
+    deadline = time.monotonic() + timeout
+    while True:
+        press_key(wid, key)
+        try:
+            wait_for(lambda: wid not in find_windows(""), 1.0, what="window %d to go" % wid)
+            return
+        except AssertionError:
+            if time.monotonic() > deadline:
+                raise AssertionError("window %d did not go after pressing %s for %.0f s" % (wid, key, timeout))

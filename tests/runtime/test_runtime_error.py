@@ -16,7 +16,7 @@ class RuntimeErrors(unittest.TestCase):
             box = vrnt.wait_window("^错误$", timeout=60)
             vrnt.screenshot("runtime-error-heap")
             self.assertTrue(p.running(), "the program must wait for the box")
-            vrnt.press_key(box, "Return")
+            vrnt.press_until_gone(box, "Return")
             self.assertEqual(p.wait(30), 255)  # -1 as Wine passes it on
         finally:
             p.kill()
@@ -25,7 +25,7 @@ class RuntimeErrors(unittest.TestCase):
         p = vrnt.WineProcess(os.path.join(PROGRAMS, "bad_definitions.exe"))
         try:
             box = vrnt.wait_window("^错误$", timeout=60)
-            vrnt.press_key(box, "Return")
+            vrnt.press_until_gone(box, "Return")
             self.assertEqual(p.wait(30), 255)
             self.assertFalse(vrnt.find_windows("^bad_definitions$", visible=False))
         finally:
@@ -42,7 +42,7 @@ class RuntimeErrors(unittest.TestCase):
         if screenshot:
             vrnt.screenshot(screenshot)
         self.assertTrue(p.running(), "the program must wait for the box")
-        vrnt.press_key(box, "Return")
+        vrnt.press_until_gone(box, "Return")
         self.assertEqual(p.wait(30), 255)
         with open(run.file("ends.log"), encoding="utf-8") as f:
             return f.read().splitlines()

@@ -30,7 +30,7 @@ class MessageBox(unittest.TestCase):
             if shot:
                 vrnt.screenshot(shot)
             self.assertTrue(p.running(), "the program waits for the box")
-            vrnt.press_key(box, key)
+            vrnt.press_until_gone(box, key)
             # exit code: the box's result, plus 100 if the app stayed disabled
             self.assertEqual(p.wait(30), expected)
         finally:
@@ -54,7 +54,7 @@ class MessageBox(unittest.TestCase):
                 lambda: (lambda g: g if g[2] > 100 else None)(vrnt.window_geometry(box)), 10)
             self.assertLessEqual(abs(x + w // 2 - 960), 1)
             self.assertLessEqual(abs(y + h // 2 - 540), 1)
-            vrnt.press_key(box, "Return")
+            vrnt.press_until_gone(box, "Return")
             self.assertEqual(p.wait(30), 1)
         finally:
             p.kill()
