@@ -21,6 +21,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/text.h"
 #include "platform/runtime/core.h"
 
 namespace rt {
@@ -150,24 +151,9 @@ WindowDefinition read_window(const json& w, std::span<const HandlerBinding> hand
 
 }  // namespace
 
-std::wstring utf8_to_wide(std::string_view s) {
-  if (s.empty()) return {};
-  const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-  std::wstring out(n, L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), out.data(), n);
-  return out;
-}
+std::wstring utf8_to_wide(std::string_view s) { return platform::to_wide(s, CP_UTF8); }
 
-std::string utf8_to_ansi(std::string_view s) {
-  const std::wstring wide = utf8_to_wide(s);
-  if (wide.empty()) return {};
-  const int n = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()),
-                                    nullptr, 0, nullptr, nullptr);
-  std::string out(n, '\0');
-  WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n,
-                      nullptr, nullptr);
-  return out;
-}
+std::string utf8_to_ansi(std::string_view s) { return platform::from_wide(utf8_to_wide(s)); }
 
 Definitions parse_definitions(std::string_view source, std::span<const HandlerBinding> handlers) {
   json doc;

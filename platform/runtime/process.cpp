@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/text.h"
 #include "platform/handles.h"
 #include "platform/runtime/runtime.h"
 
@@ -25,14 +26,7 @@ WORD show_command(int32_t mode) {
 }
 
 // An ANSI text in UTF-16, for comparing with the snapshot's names.
-std::wstring widen(const char* text) {
-  const int n = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-  if (n <= 1) return {};
-  std::wstring out(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, text, -1, out.data(), n);
-  out.resize(static_cast<size_t>(n - 1));
-  return out;
-}
+std::wstring widen(const char* text) { return platform::to_wide(text ? text : ""); }
 
 }  // namespace
 

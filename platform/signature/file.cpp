@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "platform/signature/internal.h"
+#include "platform/text.h"
 
 namespace sig::detail {
 
@@ -20,13 +21,7 @@ bool seek(const File& f, std::uint64_t offset) {
 }  // namespace
 
 std::wstring widen_ansi(const char* path) {
-  if (!path || !*path) return {};
-  const int n = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, path, -1, nullptr, 0);
-  if (n <= 1) return {};
-  std::wstring w(static_cast<std::size_t>(n), L'\0');
-  if (MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, path, -1, w.data(), n) != n) return {};
-  w.resize(static_cast<std::size_t>(n - 1));
-  return w;
+  return platform::to_wide_strict(path ? path : "").value_or(std::wstring());
 }
 
 File open_for_reading(const std::wstring& path) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/runtime/control.h"
+#include "platform/text.h"
 
 namespace skin {
 
@@ -13,30 +14,11 @@ using namespace Gdiplus;
 
 // ---- texts ------------------------------------------------------------------
 
-static std::wstring to_wide(UINT code_page, const char* s, int len) {
-  if (!s || len == 0) return {};
-  int n = MultiByteToWideChar(code_page, 0, s, len, nullptr, 0);
-  std::wstring out(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(code_page, 0, s, len, out.data(), n);
-  if (len < 0 && !out.empty()) out.pop_back();  // the terminator
-  return out;
-}
+std::wstring utf8_to_wide(const std::string& s) { return platform::to_wide(s, CP_UTF8); }
 
-std::wstring utf8_to_wide(const std::string& s) {
-  return to_wide(CP_UTF8, s.data(), static_cast<int>(s.size()));
-}
+std::wstring ansi_to_wide(const char* s) { return platform::to_wide(s ? s : ""); }
 
-std::wstring ansi_to_wide(const char* s) { return to_wide(CP_ACP, s, -1); }
-
-std::string wide_to_utf8(const std::wstring& s) {
-  if (s.empty()) return {};
-  int n = WideCharToMultiByte(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0,
-                              nullptr, nullptr);
-  std::string out(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), out.data(), n, nullptr,
-                      nullptr);
-  return out;
-}
+std::string wide_to_utf8(const std::wstring& s) { return platform::from_wide(s, CP_UTF8); }
 
 // ---- stored values ----------------------------------------------------------
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/text.h"
 #include "platform/runtime/runtime.h"
 #include "platform/zip/file_source.h"
 #include "platform/zip/reader.h"
@@ -24,14 +25,7 @@ constexpr DWORD kLockedPollMs = 50;
 
 // `text` in code page `cp` as UTF-16; nothing when it is not valid there.
 std::optional<std::wstring> to_wide(const std::string& text, UINT cp) {
-  if (text.empty()) return std::wstring();
-  int n = MultiByteToWideChar(cp, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
-                              nullptr, 0);
-  if (n <= 0) return std::nullopt;
-  std::wstring out(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(cp, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
-                      out.data(), n);
-  return out;
+  return platform::to_wide_strict(text, cp);
 }
 
 bool is_directory(const std::wstring& path) {
