@@ -5,7 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/runtime/core.h"
 #include "platform/runtime/runtime.h"
+#include "platform/text.h"
 
 namespace rt {
 namespace {
@@ -24,21 +26,8 @@ char* text_or_null(const char* text) { return text_or_null(text, text ? std::str
 }  // namespace
 
 char* ExeDirectory() {
-  // The path may be longer than MAX_PATH; grow until it fits.
-  std::vector<char> path(MAX_PATH);
-  for (;;) {
-    const DWORD n = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (n == 0) return nullptr;
-    if (n < path.size()) break;
-    if (path.size() >= 65536) return nullptr;
-    path.resize(path.size() * 2);
-  }
-  // Scanning by characters: a GBK trail byte can be 0x5C, the backslash.
-  const char* last = nullptr;
-  for (const char* p = path.data(); *p; p = CharNextA(p))
-    if (*p == '\\') last = p;
-  if (!last) return nullptr;
-  return text_or_null(path.data(), static_cast<size_t>(last - path.data()));
+  const std::string dir = platform::from_wide(core::run_directory_of(core::exe_path()));
+  return text_or_null(dir.data(), dir.size());
 }
 
 bool RemoveFile(const char* path) {

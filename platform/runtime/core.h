@@ -127,7 +127,7 @@ inline constexpr UINT kWriteProperty = WM_APP + 3; // lParam: PendingWrite*
 HWND owner_window();
 LRESULT CALLBACK owner_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 // Records what runtime_init set up; the calling thread becomes the GUI thread.
-void record_start(HWND owner, bool ole_started, std::string run_directory, std::string exe_name);
+void record_start(HWND owner, bool ole_started);
 struct PendingWrite {
   uint32_t window, control;
   int32_t property, element;
@@ -145,8 +145,12 @@ void register_core_types();
 // line break.
 std::string error_box_text(const char* message, int32_t code, uint32_t window, uint32_t control);
 
+// The full path of the program's executable.
+std::wstring exe_path();
+
 // The run directory of an executable path: its folder without a trailing
-// backslash; for a drive's root the drive alone.
+// backslash; for a drive's root the drive alone. Split as UTF-16, since a GBK
+// trail byte may look like a backslash.
 std::wstring run_directory_of(const std::wstring& exe_path);
 
 }  // namespace rt::core

@@ -25,8 +25,6 @@ struct LifeState {
   bool ole_started = false;
   bool loop_begun = false;
   int32_t quit_code = 0;
-  std::string run_directory, exe_name;  // ANSI
-  bool recorded = false;
 };
 
 // Never destroyed: the second clean-up runs among the static destructors and
@@ -64,13 +62,9 @@ LRESULT CALLBACK owner_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   }
 }
 
-void record_start(HWND owner, bool ole_started, std::string run_directory,
-                  std::string exe_name) {
+void record_start(HWND owner, bool ole_started) {
   LifeState& s = life();
   s.ole_started = ole_started;
-  s.run_directory = std::move(run_directory);
-  s.exe_name = std::move(exe_name);
-  s.recorded = true;
   s.gui_thread.store(GetCurrentThreadId());
   s.owner.store(owner);
 }
@@ -105,6 +99,18 @@ void start_library(const SupportLibrary& library) {
   if (library.start) library.start();
 }
 
+std::wstring exe_path() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (n < path.size()) {
+      path.resize(n);
+      return path;
+    }
+    path.resize(path.size() * 2);
+  }
+}
+
 std::wstring run_directory_of(const std::wstring& exe_path) {
   const size_t slash = exe_path.find_last_of(L'\\');
   if (slash == std::wstring::npos) return L"";
@@ -119,10 +125,6 @@ std::wstring run_directory_of(const std::wstring& exe_path) {
 
 using namespace core;
 
-const char* recorded_run_directory() {
-  return life().recorded ? life().run_directory.c_str() : nullptr;
-}
-const char* recorded_exe_name() { return life().recorded ? life().exe_name.c_str() : nullptr; }
 
 void register_exit_routine(void (*routine)()) {
   if (!routine) return;

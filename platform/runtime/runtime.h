@@ -68,11 +68,6 @@ bool program_ending();
 [[noreturn]] void report_runtime_error(const char* message, int32_t code,
                                        uint32_t window, uint32_t control);
 
-// The run directory and the executable's file name as runtime_init recorded
-// them (ANSI texts owned by the run time; null before runtime_init).
-const char* recorded_run_directory();
-const char* recorded_exe_name();
-
 // ---- application start ------------------------------------------------------
 
 // The run time's clean-up on the GUI thread: event dispatch stops, the window

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "platform/text.h"
 #include "platform/runtime/core.h"
 
 namespace rt {
@@ -24,28 +25,6 @@ HWND create_owner_window() {
   // A message-only window: it takes requests and is never shown.
   return CreateWindowExW(0, kOwnerClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                          wc.hInstance, nullptr);
-}
-
-std::string to_ansi(const std::wstring& w) {
-  if (w.empty()) return {};
-  const int n = WideCharToMultiByte(CP_ACP, 0, w.data(), static_cast<int>(w.size()), nullptr, 0,
-                                    nullptr, nullptr);
-  std::string out(n, '\0');
-  WideCharToMultiByte(CP_ACP, 0, w.data(), static_cast<int>(w.size()), out.data(), n, nullptr,
-                      nullptr);
-  return out;
-}
-
-std::wstring exe_path() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (n < path.size()) {
-      path.resize(n);
-      return path;
-    }
-    path.resize(path.size() * 2);
-  }
 }
 
 void load_definitions() {
@@ -68,14 +47,10 @@ using namespace core;
 void runtime_init() {
   is_constant_data(nullptr);  // the heap learns the constant sections' bounds now
   const bool ole = SUCCEEDED(OleInitialize(nullptr));
-  // The path is split as UTF-16: a GBK trail byte may look like a backslash.
-  const std::wstring path = exe_path();
-  const std::wstring dir = run_directory_of(path);
-  const size_t slash = path.find_last_of(L'\\');
-  const std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
+  const std::wstring dir = run_directory_of(exe_path());
   // "C:" alone would mean the drive's current folder, not its root.
   SetCurrentDirectoryW(dir.size() == 2 && dir[1] == L':' ? (dir + L"\\").c_str() : dir.c_str());
-  record_start(create_owner_window(), ole, to_ansi(dir), to_ansi(name));
+  record_start(create_owner_window(), ole);
   for (const SupportLibrary* library : support_libraries()) start_library(*library);
   load_definitions();
 }
