@@ -83,6 +83,23 @@ def run_exe(exe, args=(), cwd=None, timeout=60.0):
     return p.returncode, (p.stdout + p.stderr).decode("utf-8", "replace")
 
 
+def _in_our_prefix(pid):
+    """True unless the process runs under another Wine prefix than ours, so
+    that test runs of two build trees on one machine leave each other alone."""
+    ours = os.environ.get("WINEPREFIX") or os.environ.get("VRNT_WINEPREFIX")
+    if not ours:
+        return True
+    try:
+        with open("/proc/%d/environ" % pid, "rb") as f:
+            env = f.read().split(b"\0")
+    except OSError:
+        return True
+    for item in env:
+        if item.startswith(b"WINEPREFIX="):
+            return os.path.realpath(item[len(b"WINEPREFIX="):].decode("utf-8", "replace")) == os.path.realpath(ours)
+    return True
+
+
 def windows_processes(image_name):
     """PIDs of processes whose command line names image_name (Wine shows a
     Windows program in ps with its image path)."""
@@ -93,6 +110,8 @@ def windows_processes(image_name):
         pid, _, args = line.strip().partition(" ")
         low = args.lower()
         if needle in low and "wine-run" not in low and "xdotool" not in low:
+            if not _in_our_prefix(int(pid)):
+                continue
             # the image path's last component must be the name
             for word in low.replace("\\", "/").split():
                 if word.rsplit("/", 1)[-1] == needle:
