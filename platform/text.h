@@ -42,4 +42,11 @@ inline std::string from_wide(std::wstring_view text, UINT cp = CP_ACP) {
   return out;
 }
 
+// True when two names are the same in any letter case, as the file system
+// compares file names.
+inline bool same_name_ignoring_case(std::wstring_view a, std::wstring_view b) {
+  return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                              static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
 }  // namespace platform

@@ -21,7 +21,7 @@ void on_progress_window_created() {
   char* dir = rt::ExeDirectory();
   char* stale_path = rt::join_texts({dir, "\\", archive_name});
   rt::free_block(dir);
-  rt::RemoveFile(stale_path);
+  rt::RemoveFile(stale_path, true);  // ours, so read-only or not
   rt::free_block(stale_path);
 
   // 4. The archive's URL.

@@ -1,15 +1,20 @@
 // The finishing sequence: check the download, end the main application,
 // extract the archive, clean up, report, restart and end.
 #include <chrono>
-#include <cstring>
+#include <initializer_list>
+#include <memory>
+#include <string>
 #include <thread>
 
+#include "platform/held_file.h"
 #include "platform/net/download.h"
 #include "platform/runtime/runtime.h"
 #include "platform/signature/signature.h"
 #include "platform/skin/skin.h"
+#include "platform/text.h"
 #include "platform/zip/zip.h"
 #include "update_key.h"
+#include "updater/exe_name.h"
 #include "updater/globals.h"
 #include "updater/handlers.h"
 #include "updater/ids.h"
@@ -19,36 +24,61 @@ namespace updater {
 namespace {
 
 const char kDefaultExeName[] = "Voranto.exe";
+// How long the kill command, and then the main application's end, are waited for.
 constexpr int kKillWaitMs = 10000;
+constexpr int kKillPollMs = 50;
+// The application counts as ended once no process of its name has been seen
+// for this long: one that something starts again at once is still running.
+constexpr int kEndedForMs = 1000;
 
-// A name that can stand in the kill command: a plain file name, not empty,
-// with no path, drive, quote, wildcard or control character.
-bool is_plain_file_name(const char* name) {
-  if (!name || !*name) return false;
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p) {
-    if (*p < 0x20 || *p == 0x7F || std::strchr("\\/:\"*?<>|", *p)) return false;
-    // A GBK lead byte carries its trail byte, which may look like '\\'.
-    if (*p >= 0x81 && *p <= 0xFE && p[1]) ++p;
-  }
-  return true;
+using Archive = std::unique_ptr<platform::HeldFile>;
+
+// A new text: the run directory followed by `parts` (the first begins with "\").
+char* in_run_directory(std::initializer_list<const char*> parts) {
+  char* dir = rt::ExeDirectory();
+  char* tail = rt::join_texts(parts);
+  char* path = rt::join_texts({dir, tail});
+  rt::free_block(tail);
+  rt::free_block(dir);
+  return path;
+}
+
+// The name that the kill command and the waits use: the settings' name when
+// it is a plain file name other than the updater's own, else the default.
+// The name is judged on its characters, so a GBK trail byte never hides a
+// quote or a slash, and a byte sequence that is no text is unusable.
+const char* kill_target(const char* exe_name) {
+  const auto name = platform::to_wide_strict(exe_name ? exe_name : "");
+  if (!name || !is_plain_file_name(*name)) return kDefaultExeName;
+  char* own = rt::ExeFileName();
+  const bool is_own = platform::same_name_ignoring_case(*name, platform::to_wide(own ? own : ""));
+  rt::free_block(own);
+  return is_own ? kDefaultExeName : exe_name;
 }
 
 // The download is whole and signed by the maker.
-bool download_is_good(const char* archive_path) {
+bool download_is_good(const platform::HeldFile& archive) {
   const double size = total_size.load();
   if (!(size > 0.0)) return false;
   if (static_cast<double>(net::ReceivedBytes(download_object)) != size) return false;
-  return sig::verify_archive_file(archive_path, VRNT_UPDATE_PUBLIC_KEY);
+  return sig::verify_archive(archive, VRNT_UPDATE_PUBLIC_KEY);
 }
 
-// Ends every process of that name and waits until none is left, within a bound.
-void end_main_application(const char* exe_name) {
-  if (!is_plain_file_name(exe_name)) return;
-  char* command = rt::join_texts({"Taskkill /f /im \"", exe_name, "\""});
-  rt::StartProcess(command, true, 1);
+// Ends every process of that name and waits, within a bound, until none is
+// left; true when none is.
+bool end_main_application(const char* name) {
+  char* system_dir = rt::SystemDirectory();
+  char* command = rt::join_texts({"\"", system_dir, "\\Taskkill.exe\" /f /im \"", name, "\""});
+  rt::free_block(system_dir);
+  rt::StartProcess(command, true, 1, kKillWaitMs);
   rt::free_block(command);
-  for (int waited = 0; waited < kKillWaitMs && rt::ProcessRunning(exe_name); waited += 50)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  int gone_for = 0;
+  for (int waited = 0; waited <= kKillWaitMs; waited += kKillPollMs) {
+    gone_for = rt::ProcessRunning(name) ? 0 : gone_for + kKillPollMs;
+    if (gone_for > kEndedForMs) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kKillPollMs));
+  }
+  return false;
 }
 
 void show_box(const char* title, const char* text) {
@@ -59,68 +89,71 @@ void show_box(const char* title, const char* text) {
   skin::skin_message_box(box);
 }
 
-void restart_main_application() {
-  char* dir = rt::ExeDirectory();
-  char* exe = rt::join_texts({dir, "\\Voranto.exe"});
-  rt::free_block(dir);
+// Starts the main application by its full path, unless it runs already.
+void restart_main_application(const char* name) {
+  if (rt::ProcessRunning(kDefaultExeName) || rt::ProcessRunning(name)) return;
+  char* path = in_run_directory({"\\Voranto.exe"});
+  char* exe = rt::join_texts({"\"", path, "\""});
+  rt::free_block(path);
   rt::StartProcess(exe, false, std::nullopt);
   rt::free_block(exe);
 }
 
-[[noreturn]] void fail_update(const char* archive_path, const char* exe_name) {
-  rt::RemoveFile(archive_path);
+// Deletes the archive, which must be let go first.
+void delete_archive(Archive& archive, const char* archive_path) {
+  archive.reset();
+  rt::RemoveFile(archive_path, true);
+}
+
+[[noreturn]] void fail_update(Archive& archive, const char* archive_path, const char* name) {
+  delete_archive(archive, archive_path);
   show_box("更新失败", "更新失败！请到我们官网直接下载最新版本！");
-  const char* running_name = is_plain_file_name(exe_name) ? exe_name : kDefaultExeName;
-  if (!rt::ProcessRunning(running_name)) restart_main_application();
+  restart_main_application(name);
   rt::end_program(1);
 }
 
 }  // namespace
 
 void finish_update() {
-  // 1. Settings.
-  char* dir = rt::ExeDirectory();
-  char* ini_path = rt::join_texts({dir, "\\data\\login.ini"});
-  rt::free_block(dir);
+  // Settings.
+  char* ini_path = in_run_directory({"\\data\\login.ini"});
   char* exe_name = rt::ReadIniText(ini_path, "文件名", "文件名称", kDefaultExeName);
   rt::free_block(ini_path);
+  const char* name = kill_target(exe_name);
 
-  dir = rt::ExeDirectory();
-  char* archive_path = rt::join_texts({dir, "\\", archive_name});
-  rt::free_block(dir);
+  // Nothing is touched before the download has proved whole and signed. The
+  // archive stays open, shared for reading only, from the check to the end
+  // of the extraction, so the bytes extracted are the bytes checked.
+  char* archive_path = in_run_directory({"\\", archive_name});
+  Archive archive = platform::HeldFile::open(archive_path);
+  if (!archive || !download_is_good(*archive)) fail_update(archive, archive_path, name);
 
-  // Nothing is touched before the download has proved whole and signed.
-  if (!download_is_good(archive_path)) fail_update(archive_path, exe_name);
+  // End the main application, so that its files can be replaced; nothing is
+  // written while it may still run.
+  if (!end_main_application(name)) fail_update(archive, archive_path, name);
 
-  // 2. End the main application, so that its files can be replaced.
-  end_main_application(exe_name);
-
-  // 3. Extract.
-  dir = rt::ExeDirectory();
-  char* target = rt::join_texts({dir, "\\"});
-  rt::free_block(dir);
-  const int32_t extracted = zip::Unzip(progress_window, progress_zip, archive_path, target);
+  // Extract.
+  char* target = in_run_directory({"\\"});
+  const int32_t extracted = zip::Unzip(progress_window, progress_zip, *archive, target);
   rt::free_block(target);
-  if (extracted != 1) fail_update(archive_path, exe_name);
+  if (extracted != 1) fail_update(archive, archive_path, name);
 
-  // 4. Delete the archive.
-  rt::RemoveFile(archive_path);
+  // Delete the archive.
+  delete_archive(archive, archive_path);
   rt::free_block(archive_path);
 
-  // 5. Delete "\vrnt.exe".
-  dir = rt::ExeDirectory();
-  char* old_exe = rt::join_texts({dir, "\\vrnt.exe"});
-  rt::free_block(dir);
+  // Delete the old executable.
+  char* old_exe = in_run_directory({"\\vrnt.exe"});
   rt::RemoveFile(old_exe);
   rt::free_block(old_exe);
 
-  // 6. Report.
+  // Report.
   show_box("恭喜", "更新成功！确定后返回程序！");
 
-  // 7. Restart.
-  restart_main_application();
+  // Restart.
+  restart_main_application(name);
 
-  // 8. End.
+  // End.
   rt::end_program(0);
 }
 

@@ -23,7 +23,13 @@ void release_globals() {
 
 }  // namespace updater
 
+namespace {
+// Held for the whole run, so that a second updater touches nothing.
+const char kSingleRunName[] = "Local\\Voranto.Updater.OneRun";
+}  // namespace
+
 int32_t program_entry() {
+  if (!rt::claim_single_run(kSingleRunName)) return 0;
   rt::runtime_init();
   updater::init_globals();
   rt::register_exit_routine(&updater::release_globals);

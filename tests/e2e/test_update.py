@@ -65,6 +65,22 @@ class WholeUpdate(UpdateTestCase):
         leftovers = [p for p in run.snapshot() if "tmp" in p.lower() and p != "keep.txt"]
         self.assertEqual(leftovers, [])
 
+    def test_a_read_only_stale_archive_blocks_nothing(self):
+        run = make_run_dir(extra_files={"version.txt": b"version 1\r\n",
+                                        "vrnt.zip": b"left by an earlier run"})
+        self.dirs.append(run)
+        set_read_only(run.file("vrnt.zip"))
+        www = serve_dir(signed(make_archive([("version.txt", NEW_VERSION)]), run.path))
+        self.dirs.append(www)
+        start_fake_app(run)
+        with vrnt.Nginx(www.path):
+            updater = vrnt.WineProcess(run.file("updater.exe"))
+            box = vrnt.wait_window("^恭喜$", timeout=90)
+            vrnt.press_until_gone(box, "Return")
+            self.assertEqual(updater.wait(60), 0)
+        self.assertEqual(open(run.file("version.txt"), "rb").read(), NEW_VERSION)
+        self.assertFalse(os.path.exists(run.file("vrnt.zip")))
+
 
 if __name__ == "__main__":
     vrnt.main()

@@ -7,8 +7,7 @@ import vrnt
 from update_env import (UpdateTestCase, ScriptedServer, kill_all, make_archive, make_run_dir, running_pids,
                         signed, slow_handler, start_fake_app, starts)
 
-NOTICE = "^《Voranto》升级程序$"
-PROGRESS_TITLE = ""  # the progress window has no window text
+NOTICE = vrnt.NOTICE_WINDOW
 
 
 class WindowsDuringDownload(UpdateTestCase):
@@ -26,11 +25,10 @@ class WindowsDuringDownload(UpdateTestCase):
         with ScriptedServer(slow_handler(body, stall_after=16384, stop=stop)):
             updater = vrnt.WineProcess(run.file("updater.exe"))
             notice = vrnt.wait_window(NOTICE, timeout=60)
-            progress = vrnt.wait_for(lambda: self.progress_window(notice), 30,
-                                     what="the progress window")
+            progress = vrnt.wait_progress_window()
             vrnt.screenshot("download-stalled")
             vrnt.press_key(progress, "Escape")
-            vrnt.wait_for(lambda: progress not in self.visible_windows(), 20,
+            vrnt.wait_for(lambda: progress not in vrnt.find_windows(""), 20,
                           what="the progress window to close")
             self.assertTrue(updater.running(), "closing the progress window alone ends nothing")
             # Nothing has the keyboard focus once the progress window is gone
@@ -44,6 +42,8 @@ class WindowsDuringDownload(UpdateTestCase):
         self.assertEqual(starts(run), 1)
         self.assertEqual(open(run.file("version.txt"), "rb").read(), b"1")
         self.assertEqual(open(run.file("vrnt.exe"), "rb").read(), b"old")
+        # The stopped download's partial archive went with the program.
+        self.assertFalse(os.path.exists(run.file("vrnt.zip")))
 
     def test_update_completes_after_the_progress_window_was_closed(self):
         run = make_run_dir(extra_files={"version.txt": b"1"})
@@ -53,33 +53,13 @@ class WindowsDuringDownload(UpdateTestCase):
         with ScriptedServer(slow_handler(body, chunk=8192, pause=0.1)):
             updater = vrnt.WineProcess(run.file("updater.exe"))
             notice = vrnt.wait_window(NOTICE, timeout=60)
-            progress = vrnt.wait_for(lambda: self.progress_window(notice), 30,
-                                     what="the progress window")
+            progress = vrnt.wait_progress_window()
             vrnt.press_key(progress, "Escape")
             box = vrnt.wait_window("^恭喜$", timeout=120)
             self.assertEqual(open(run.file("version.txt"), "rb").read(), b"2")
             vrnt.press_until_gone(box, "Return")
             self.assertEqual(updater.wait(60), 0)
         vrnt.wait_for(lambda: starts(run) == 2, 30, what="the restart")
-
-    # The progress window has no title; it is the other visible top-level
-    # window of the updater that opens over the notice window.
-    def visible_windows(self):
-        out = vrnt.xdotool("search", "--onlyvisible", "--name", "")
-        return [int(w) for w in out.split()]
-
-    def progress_window(self, notice):
-        nx, ny, nw, nh = vrnt.window_geometry(notice)
-        for w in self.visible_windows():
-            if w == notice:
-                continue
-            try:
-                x, y, width, height = vrnt.window_geometry(w)
-            except KeyError:
-                continue
-            if (width, height) == (391, 90):
-                return w
-        return None
 
 
 if __name__ == "__main__":

@@ -16,10 +16,11 @@ import vrnt
 FAKE_APP = os.path.join(vrnt.BUILD_DIR, "fixtures", "Voranto.exe")
 
 
-def make_archive(entries):
-    """A ZIP archive's bytes from [(name, bytes or None for a directory)]."""
+def make_archive(entries, stored=False):
+    """A ZIP archive's bytes from [(name, bytes or None for a directory)];
+    deflated, or stored as they are."""
     buf = io.BytesIO()
-    with zipfile.ZipFile(buf, "w", zipfile.ZIP_DEFLATED) as z:
+    with zipfile.ZipFile(buf, "w", zipfile.ZIP_STORED if stored else zipfile.ZIP_DEFLATED) as z:
         for name, data in entries:
             if data is None:
                 z.writestr(zipfile.ZipInfo(name if name.endswith("/") else name + "/"), b"")
@@ -39,6 +40,21 @@ def signed(archive_bytes, workdir):
         data = f.read()
     os.remove(path)
     return data
+
+
+def start_records(folder):
+    """The fake application's start records in a folder: one dict a start,
+    with its fields (pid, show, cwd, cmdline)."""
+    try:
+        with open(os.path.join(folder, "starts.log"), "rb") as f:
+            lines = [l for l in f.read().decode("utf-8").splitlines() if l.strip()]
+    except FileNotFoundError:
+        return []
+    records = []
+    for line in lines:
+        fields = dict(f.split("=", 1) for f in line.split("\t")[1:])
+        records.append(fields)
+    return records
 
 
 def starts(run, name="starts.log"):
@@ -73,8 +89,8 @@ def start_fake_app(run, exe_name="Voranto.exe"):
     return p
 
 
-def make_run_dir(ini=None, extra_files=None, fake_names=("Voranto.exe",)):
-    run = vrnt.RunDir("update")
+def make_run_dir(ini=None, extra_files=None, fake_names=("Voranto.exe",), below=None):
+    run = vrnt.RunDir("update", below)
     run.copy_in(vrnt.UPDATER_EXE)
     for name in fake_names:
         run.copy_in(FAKE_APP, name)

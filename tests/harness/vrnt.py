@@ -171,6 +171,39 @@ def window_geometry(wid):
     return (vals["Absolute upper-left X"], vals["Absolute upper-left Y"], vals["Width"], vals["Height"])
 
 
+NOTICE_WINDOW = "^《Voranto》升级程序$"
+
+
+def find_progress_window():
+    """The updater's progress window: it has no window text, so it is the
+    visible top-level window of its size (391 x 90) that lies over the notice
+    window. None while there is none."""
+    for w in find_windows(""):
+        try:
+            if window_geometry(w)[2:] == (391, 90):
+                return w
+        except KeyError:
+            continue
+    return None
+
+
+def wait_progress_window(timeout=30.0):
+    return wait_for(find_progress_window, timeout, what="the progress window")
+
+
+def read_bytes(pid):
+    """The bytes that a process has read so far, from files and sockets alike
+    (the kernel's count of what it asked read calls for)."""
+    try:
+        with open("/proc/%d/io" % pid) as f:
+            for line in f:
+                if line.startswith("rchar:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
 def press_key(wid, key):
     xdotool("key", "--window", str(wid), key)
 
@@ -194,9 +227,13 @@ def screenshot(name):
 class RunDir:
     """A temporary run directory under the build tree, removed afterwards."""
 
-    def __init__(self, prefix="run"):
+    def __init__(self, prefix="run", below=None):
+        """With `below` ("a/b"), the run directory is that folder below a new
+        temporary one (`self.top`), which goes with it."""
         os.makedirs(os.path.join(BUILD_DIR, "e2e-tmp"), exist_ok=True)
-        self.path = tempfile.mkdtemp(prefix=prefix + "-", dir=os.path.join(BUILD_DIR, "e2e-tmp"))
+        self.top = tempfile.mkdtemp(prefix=prefix + "-", dir=os.path.join(BUILD_DIR, "e2e-tmp"))
+        self.path = os.path.join(self.top, *below.split("/")) if below else self.top
+        os.makedirs(self.path, exist_ok=True)
 
     def file(self, *parts):
         return os.path.join(self.path, *parts)
@@ -224,7 +261,7 @@ class RunDir:
         return out
 
     def remove(self):
-        shutil.rmtree(self.path, ignore_errors=True)
+        shutil.rmtree(self.top, ignore_errors=True)
 
 
 # ---- servers on loopback -------------------------------------------------------
