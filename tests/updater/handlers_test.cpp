@@ -1,7 +1,14 @@
 // The program's handlers for the download's events and the progress display.
+#include <windows.h>
+
+#include <fstream>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "platform/net/download.h"
+#include "platform/runtime/runtime.h"
+#include "tests/updater/finish_stand_in.h"
 #include "updater/globals.h"
 #include "updater/handlers.h"
 #include "updater/progress_display.h"
@@ -53,6 +60,24 @@ TEST(DownloadEvents, AnExistingTargetIsNeverDownloadedBeside) {
   // Giving up keeps a stale archive that could not be removed from ever
   // standing in for the download.
   EXPECT_EQ(updater::download_event_thunk(net::event_file_exists, 1, 100, 200, 7), 1);
+}
+
+TEST(DownloadEvents, ATaskEndThatLosesToTheProgramsEndOnlyRemovesTheArchive) {
+  static char name[] = "vrnt.zip";
+  updater::archive_name = name;
+  char* dir = rt::ExeDirectory();
+  const std::string archive = std::string(dir ? dir : "") + "\\vrnt.zip";
+  rt::free_block(dir);
+  std::ofstream(archive) << "a partial download";
+  SetFileAttributesA(archive.c_str(), FILE_ATTRIBUTE_READONLY);
+  // The program's end, or another sequence, has won: this end runs none.
+  ASSERT_TRUE(rt::begin_final_sequence());
+
+  EXPECT_EQ(updater::on_download_event(net::event_task_ended, 0, 4096, 0, 7), 0);
+  EXPECT_EQ(finish_stand_in::runs.load(), 0);
+  EXPECT_EQ(GetFileAttributesA(archive.c_str()), INVALID_FILE_ATTRIBUTES);
+  SetFileAttributesA(archive.c_str(), FILE_ATTRIBUTE_NORMAL);
+  DeleteFileA(archive.c_str());
 }
 
 }  // namespace
