@@ -332,15 +332,39 @@ class HttpConnection {
       t_.log(id(), "cannot size the target", target, 3);
       return false;
     }
-    t_.file = file;
-    have_file_ = true;
-    return true;
+    {
+      // A stopped task that has ended already no longer owns a file: the
+      // program may have removed the old one, and a new one would stay.
+      std::lock_guard<std::mutex> lock(t_.file_lock);
+      if (!t_.file_closed) {
+        t_.file = file;
+        have_file_ = true;
+        return true;
+      }
+    }
+    CloseHandle(file);
+    DeleteFileA(target.c_str());
+    return false;
+  }
+
+  // Writes what arrived at the position reached. Nothing when it was
+  // written; otherwise how the connection ends: failed when it cannot be
+  // written, done when the task has ended meanwhile (its file is closed).
+  std::optional<Step> write(DWORD got) {
+    std::lock_guard<std::mutex> lock(t_.file_lock);
+    if (t_.file_closed || t_.file == INVALID_HANDLE_VALUE) return Step::done;
+    LARGE_INTEGER at;
+    at.QuadPart = position_;
+    DWORD written = 0;
+    if (!SetFilePointerEx(t_.file, at, nullptr, FILE_BEGIN) ||
+        !WriteFile(t_.file, buffer_, got, &written, nullptr) || written != got) {
+      t_.log(id(), "cannot write the target", std::to_string(GetLastError()), 3);
+      return Step::failed;
+    }
+    return std::nullopt;
   }
 
   Step body(HINTERNET request) {
-    LARGE_INTEGER at;
-    at.QuadPart = position_;
-    if (!SetFilePointerEx(t_.file, at, nullptr, FILE_BEGIN)) return Step::failed;
     const int32_t block = t_.cfg.receive_block <= 0 ? kReceiveBuffer : std::min(t_.cfg.receive_block, kReceiveBuffer);
     while (position_ < total_) {
       if (stopped()) return Step::done;
@@ -371,11 +395,8 @@ class HttpConnection {
         t_.log(id(), "closed before the end", std::to_string(position_), 2);
         return Step::retry;
       }
-      DWORD written = 0;
-      if (!WriteFile(t_.file, buffer_, got, &written, nullptr) || written != got) {
-        t_.log(id(), "cannot write the target", std::to_string(GetLastError()), 3);
-        return Step::failed;
-      }
+      if (stopped()) return Step::done;
+      if (const std::optional<Step> end = write(got)) return *end;
       position_ += got;
       t_.received.store(static_cast<int32_t>(position_));
       t_.post(event_data_received, id(), static_cast<int32_t>(got), 0);

@@ -16,6 +16,13 @@ namespace {
 SRWLOCK g_lock = SRWLOCK_INIT;
 RetryPolicy g_retry;
 std::atomic<int32_t> g_tasks_alive{0};
+// Under g_lock: tasks stopped by DestroyDownload whose end call has not yet
+// returned, and the condition that tells the program's end of each return.
+int32_t g_awaited = 0;
+CONDITION_VARIABLE g_end_returned = CONDITION_VARIABLE_INIT;
+// How long the program's end waits, in all, for the end calls of stopped
+// tasks (the program removes its partial download there).
+constexpr ULONGLONG kEndWaitMs = 2000;
 
 // A copy of a record text without carriage returns and line feeds.
 std::string copy_text(const char* text) {
@@ -85,7 +92,10 @@ DWORD WINAPI download_control_thread(void* arg) {
   }
 
   // Deliver queued events one at a time, in order, until the connections
-  // have stopped.
+  // have stopped. A stopped task goes on to its end once DestroyDownload has
+  // waited for them: a connection held in a network call by a stalled server
+  // would otherwise hold the end back until its timeout, past the end of the
+  // program that waits for it.
   for (;;) {
     Event e;
     if (pop_event(*task, e)) {
@@ -93,22 +103,16 @@ DWORD WINAPI download_control_thread(void* arg) {
       continue;
     }
     if (task->live_connections.load() == 0) break;
+    if (task->aborted.load() && task->stop_waited.load()) break;
     Sleep(100);
   }
 
+  // Closed before the end call, so that the program may delete the file there.
   {
-    std::lock_guard<std::mutex> lock(task->connection_lock);
-    for (auto& c : task->connections) {
-      if (c->thread) {
-        WaitForSingleObject(c->thread, INFINITE);
-        CloseHandle(c->thread);
-        c->thread = nullptr;
-      }
-    }
-  }
-  if (task->file != INVALID_HANDLE_VALUE) {
-    CloseHandle(task->file);
+    std::lock_guard<std::mutex> lock(task->file_lock);
+    if (task->file != INVALID_HANDLE_VALUE) CloseHandle(task->file);
     task->file = INVALID_HANDLE_VALUE;
+    task->file_closed = true;
   }
 
   // What the connections queued last still reaches the program (the size of
@@ -124,6 +128,11 @@ DWORD WINAPI download_control_thread(void* arg) {
     task->queue.clear();
   }
 
+  task->close_direct();
+
+  AcquireSRWLockExclusive(&g_lock);
+  task->end_called = true;
+  ReleaseSRWLockExclusive(&g_lock);
   const int32_t value = task->aborted.load() ? task->received.load() : task->end_value.load();
   if (task->cfg.event_callback)
     task->cfg.event_callback(event_task_ended, 0, value, 0, task->handle());
@@ -133,13 +142,41 @@ DWORD WINAPI download_control_thread(void* arg) {
   AcquireSRWLockExclusive(&g_lock);
   if (task->owner && task->owner->live_task == task->handle()) task->owner->live_task = 0;
   task->owner = nullptr;
+  if (task->awaited) {
+    task->awaited = false;
+    --g_awaited;
+    WakeAllConditionVariable(&g_end_returned);
+  }
   ReleaseSRWLockExclusive(&g_lock);
+
+  // A connection of a stopped task may still be leaving its network call.
+  {
+    std::lock_guard<std::mutex> lock(task->connection_lock);
+    for (auto& c : task->connections) {
+      if (c->thread) {
+        WaitForSingleObject(c->thread, INFINITE);
+        CloseHandle(c->thread);
+        c->thread = nullptr;
+      }
+    }
+  }
   return 0;
 }
 
 }  // namespace
 
 SRWLOCK& global_lock() { return g_lock; }
+
+void wait_for_stopped_tasks() {
+  const ULONGLONG deadline = GetTickCount64() + kEndWaitMs;
+  AcquireSRWLockExclusive(&g_lock);
+  while (g_awaited > 0) {
+    const ULONGLONG now = GetTickCount64();
+    if (now >= deadline) break;
+    SleepConditionVariableSRW(&g_end_returned, &g_lock, static_cast<DWORD>(deadline - now), 0);
+  }
+  ReleaseSRWLockExclusive(&g_lock);
+}
 RetryPolicy& retry_policy() { return g_retry; }
 
 Task::Task() : stop_event_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) { g_tasks_alive.fetch_add(1); }
@@ -157,7 +194,14 @@ void Task::post(int32_t code, int32_t v1, int32_t v2, int32_t v3) {
 }
 
 int32_t Task::raise_direct(int32_t code, int32_t v1, int32_t v2, int32_t v3) {
+  std::lock_guard<std::mutex> lock(direct_lock_);
+  if (direct_closed_) return 1;
   return cfg.event_callback ? cfg.event_callback(code, v1, v2, v3, handle()) : 0;
+}
+
+void Task::close_direct() {
+  std::lock_guard<std::mutex> lock(direct_lock_);
+  direct_closed_ = true;
 }
 
 void Task::log(int32_t connection, const std::string& text, const std::string& text2, int32_t level) {
@@ -259,6 +303,12 @@ void DestroyDownload(Download* object) {
     // The word holds the task only while the control thread still holds its
     // reference, so the task is alive here.
     task = reinterpret_cast<Task*>(static_cast<uintptr_t>(object->live_task))->shared_from_this();
+    // A task already in its end call is not waited for: that call is the
+    // program's own finishing, which ends the process and never returns.
+    if (!task->end_called && !task->awaited) {
+      task->awaited = true;
+      ++detail::g_awaited;
+    }
   }
   ReleaseSRWLockExclusive(&detail::global_lock());
   if (!task) return;
@@ -282,13 +332,16 @@ void DestroyDownload(Download* object) {
     task->owner = nullptr;
   }
   ReleaseSRWLockExclusive(&detail::global_lock());
+  task->stop_waited.store(true);
 }
 
 const rt::SupportLibrary& library() {
   // The global lock is a slim lock: it holds no system resource, so a task
   // that is still ending when the program ends keeps using it safely and
-  // there is nothing to give back.
-  static const rt::SupportLibrary lib{"网络传输库", [] {}, [] {}};
+  // there is nothing to give back. The end waits, within a bound, for the
+  // end calls of the tasks that DestroyDownload stopped, so that the program
+  // can still clean up after a download that its own end cut short.
+  static const rt::SupportLibrary lib{"网络传输库", [] {}, &detail::wait_for_stopped_tasks};
   return lib;
 }
 

@@ -23,6 +23,11 @@ namespace net::detail {
 // goes down may take it safely.
 SRWLOCK& global_lock();
 
+// Waits up to 2 s in all until every task that DestroyDownload stopped has
+// had its end call delivered and returned: the library's part of the
+// program's end.
+void wait_for_stopped_tasks();
+
 struct RetryPolicy {
   std::atomic<int32_t> pause_ms{5000};
   std::atomic<int32_t> max_retries{999};
@@ -65,8 +70,11 @@ class Task : public std::enable_shared_from_this<Task> {
 
   // Queues an event for download_control_thread.
   void post(int32_t code, int32_t v1, int32_t v2, int32_t v3);
-  // Calls the event routine on the calling thread; 0 without one.
+  // Calls the event routine on the calling thread; 0 without one, and 1
+  // (give up) once the task's end has begun, since no event follows it.
   int32_t raise_direct(int32_t code, int32_t v1, int32_t v2, int32_t v3);
+  // Closes the direct calls for good; waits for one that is under way.
+  void close_direct();
   void log(int32_t connection, const std::string& text, const std::string& text2, int32_t level);
   // Waits up to `ms` for the task to be told to stop; true when it was.
   bool wait_stop(DWORD ms);
@@ -77,6 +85,14 @@ class Task : public std::enable_shared_from_this<Task> {
   Config cfg;
   Url url;
   Download* owner = nullptr;  // guarded by global_lock()
+  // Guarded by global_lock(): the control thread has begun the task's end
+  // call; DestroyDownload stopped the task before that and the program's end
+  // waits for the call to return.
+  bool end_called = false;
+  bool awaited = false;
+  // DestroyDownload has done its wait for the connections: from now on the
+  // task's end waits for none of them.
+  std::atomic<bool> stop_waited{false};
 
   std::atomic<int32_t> received{0};     // body bytes received and written
   std::atomic<bool> aborted{false};
@@ -86,7 +102,13 @@ class Task : public std::enable_shared_from_this<Task> {
   std::mutex connection_lock;
   std::vector<std::unique_ptr<Connection>> connections;
 
-  HANDLE file = INVALID_HANDLE_VALUE;  // the target; closed by the control thread
+  // The target, closed by the control thread before the task's end call.
+  // Guarded by file_lock: a stopped task may end while a connection is still
+  // held in a network call, and that connection must then neither write the
+  // file nor create one after it was closed (file_closed).
+  std::mutex file_lock;
+  HANDLE file = INVALID_HANDLE_VALUE;
+  bool file_closed = false;
 
   std::mutex queue_lock;
   std::deque<Event> queue;
@@ -95,6 +117,8 @@ class Task : public std::enable_shared_from_this<Task> {
  private:
   std::atomic<bool> stopping_{false};
   HANDLE stop_event_;
+  std::mutex direct_lock_;
+  bool direct_closed_ = false;
 };
 
 // The body of connection_thread for an HTTP task.

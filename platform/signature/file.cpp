@@ -50,15 +50,16 @@ bool read_at(const File& f, std::uint64_t offset, void* buffer, std::size_t size
   return true;
 }
 
-bool hash_range(const File& f, std::uint64_t offset, std::uint64_t length, Sha256& hash) {
-  if (!seek(f, offset)) return false;
+bool hash_range(const platform::HeldFile& f, std::uint64_t offset, std::uint64_t length,
+                Sha256& hash) {
   std::vector<char> block(kBlockSize);
   while (length > 0) {
-    const DWORD want = length > kBlockSize ? kBlockSize : static_cast<DWORD>(length);
-    DWORD got = 0;
-    if (!ReadFile(f.get(), block.data(), want, &got, nullptr) || got == 0) return false;
-    hash.update(block.data(), got);
-    length -= got;
+    const std::size_t want = length > kBlockSize ? kBlockSize : static_cast<std::size_t>(length);
+    const std::optional<std::size_t> got = f.read_at(offset, block.data(), want);
+    if (!got || *got == 0) return false;
+    hash.update(block.data(), *got);
+    offset += *got;
+    length -= *got;
   }
   return hash.ok();
 }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/held_file.h"
 #include "platform/signature/signing.h"
 
 namespace sig::detail {
@@ -51,8 +52,9 @@ bool file_size(const File& f, std::uint64_t& size);
 // Reads exactly `size` bytes at `offset`; false when fewer are there.
 bool read_at(const File& f, std::uint64_t offset, void* buffer, std::size_t size);
 
-// Feeds `length` bytes from `offset` of the file to `hash` in large blocks;
-// false on a read error or when the file ends first.
-bool hash_range(const File& f, std::uint64_t offset, std::uint64_t length, sig::Sha256& hash);
+// Feeds `length` bytes from `offset` of the held file to `hash` in large
+// blocks; false on a read error or when the file ends first.
+bool hash_range(const platform::HeldFile& f, std::uint64_t offset, std::uint64_t length,
+                sig::Sha256& hash);
 
 }  // namespace sig::detail

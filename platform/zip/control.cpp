@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/runtime/control.h"
+#include "platform/zip/self_update.h"
 #include "platform/zip/zip.h"
 
 namespace zip {
@@ -21,8 +22,12 @@ constexpr rt::ControlType kZipType{"ZIP", 1, &create_zip_control};
 }  // namespace
 
 const rt::SupportLibrary& library() {
-  static const rt::SupportLibrary lib{
-      "压缩库", [] { rt::register_control_type(kZipType); }, [] {}};
+  static const rt::SupportLibrary lib{"压缩库",
+                                      [] {
+                                        rt::register_control_type(kZipType);
+                                        self::remove_set_aside();
+                                      },
+                                      [] {}};
   return lib;
 }
 

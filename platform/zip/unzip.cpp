@@ -2,16 +2,21 @@
 //
 // Each file is written to a temporary file beside its target and moved over
 // the target only once it is complete and its CRC-32 matches, so an
-// interrupted or refused entry never leaves a half-written file behind.
+// interrupted or refused entry never leaves a half-written file behind. The
+// running program's own executable cannot be written over; it is renamed
+// aside first, and put back when its replacement cannot be moved in.
 #include <windows.h>
 
 #include <string>
 #include <vector>
 
+#include "platform/handles.h"
+#include "platform/held_file.h"
 #include "platform/text.h"
 #include "platform/runtime/runtime.h"
 #include "platform/zip/file_source.h"
 #include "platform/zip/reader.h"
+#include "platform/zip/self_update.h"
 #include "platform/zip/zip.h"
 
 namespace zip {
@@ -98,6 +103,8 @@ bool is_lock_error(DWORD e) {
   return e == ERROR_ACCESS_DENIED || e == ERROR_SHARING_VIOLATION || e == ERROR_LOCK_VIOLATION;
 }
 
+using UniqueHandle = platform::unique_handle;
+
 // A temporary file beside `target`, deleted again unless it was kept.
 class TempFile {
  public:
@@ -162,6 +169,21 @@ bool move_over(TempFile& temp, const std::wstring& target) {
   }
 }
 
+// Moves the finished temporary file over the running program's own
+// executable `target`: the running file goes aside and the new one takes its
+// name. When the new one cannot be moved in, the old one is put back, so the
+// program is never left without its executable.
+bool replace_own_executable(TempFile& temp, const std::wstring& target) {
+  const std::optional<std::wstring> aside = self::set_aside();
+  if (!aside) return false;
+  if (MoveFileExW(temp.path().c_str(), target.c_str(), 0)) {
+    temp.kept();
+    return true;
+  }
+  MoveFileExW(aside->c_str(), target.c_str(), 0);
+  return false;
+}
+
 class Extractor {
  public:
   Extractor(Reader& reader, std::wstring base) : reader_(reader), base_(std::move(base)) {}
@@ -199,6 +221,7 @@ class Extractor {
     if (reader_.close_entry() != Status::ok) return false;
     if (auto ft = entry_time(entry)) SetFileTime(temp.handle(), nullptr, &*ft, &*ft);
     if (!temp.close()) return false;
+    if (self::is_own_executable(path)) return replace_own_executable(temp, path);
     return move_over(temp, path);
   }
 
@@ -230,16 +253,13 @@ bool begins_with_local_header(ByteSource& source) {
 
 }  // namespace
 
-int32_t Unzip(uint32_t window, uint32_t control, const char* archive, const char* target) {
-  if (archive == nullptr || *archive == '\0' || target == nullptr || *target == '\0') return -1;
-  auto wide_archive = to_wide(archive, CP_ACP);
+int32_t Unzip(uint32_t window, uint32_t control, const platform::HeldFile& archive,
+              const char* target) {
+  if (target == nullptr || *target == '\0') return -1;
   auto wide_target = to_wide(target, CP_ACP);
-  if (!wide_archive || !wide_target) return -1;
+  if (!wide_target) return -1;
 
-  DWORD a = GetFileAttributesW(wide_archive->c_str());
-  if (a == INVALID_FILE_ATTRIBUTES || (a & FILE_ATTRIBUTE_DIRECTORY)) return -1;
-  FileSource source;
-  if (!source.open(*wide_archive)) return 0;
+  FileSource source(archive);
   if (!begins_with_local_header(source)) return 0;
   Reader reader(source);
   if (reader.open() != Status::ok) return 0;
@@ -255,6 +275,18 @@ int32_t Unzip(uint32_t window, uint32_t control, const char* archive, const char
     rt::raise_control_event(window, control, 0);
   }
   return s == Status::end_of_list ? 1 : 0;
+}
+
+int32_t Unzip(uint32_t window, uint32_t control, const char* archive, const char* target) {
+  if (archive == nullptr || *archive == '\0' || target == nullptr || *target == '\0') return -1;
+  auto wide_archive = to_wide(archive, CP_ACP);
+  if (!wide_archive || !to_wide(target, CP_ACP)) return -1;
+
+  DWORD a = GetFileAttributesW(wide_archive->c_str());
+  if (a == INVALID_FILE_ATTRIBUTES || (a & FILE_ATTRIBUTE_DIRECTORY)) return -1;
+  const std::unique_ptr<platform::HeldFile> held = platform::HeldFile::open(archive);
+  if (!held) return 0;
+  return Unzip(window, control, *held, target);
 }
 
 }  // namespace zip

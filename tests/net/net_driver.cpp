@@ -11,10 +11,17 @@
 // quiet=1 (no data lines); memory=1 (peak working set); timeout=S; crlf=1
 // (the token "<CRLF>" in URL and PATH becomes CR LF); log=1 (log lines).
 //
+// The program's end, as the run time makes it: end=1 (after destroy_at, the
+// library's program_ending, then the process ends at once); finish=1 (the
+// end call stands for the finishing sequence: it never returns, and the main
+// thread ends the program meanwhile with DestroyDownload, program_ending and
+// the end of the process). What the end call does: on_end=delete (deletes
+// PATH), on_end=hang (never returns); end_sleep=MS (takes that long first).
+//
 // Lines: "submit R", "event CODE V1 V2 V3 TID", "file_exists V2 V3 TID",
 // "ended V2 live=L received=N TID", "destroyed ms=M live=L", "cleared",
 // "sentinel intact=B", "threads_done", "summary ended=K elapsed_ms=E",
-// "peak_working_set B".
+// "peak_working_set B", "end_done deleted=B error=E", "program_ending ms=M".
 #include <windows.h>
 #include <psapi.h>
 
@@ -27,6 +34,7 @@
 
 #include "platform/net/download.h"
 #include "platform/net/download_testing.h"
+#include "platform/runtime/control.h"
 
 namespace {
 
@@ -35,6 +43,33 @@ std::atomic<int> g_ended{0};
 std::atomic<bool> g_quiet{false};
 std::atomic<bool> g_destroyed{false};  // the object counts as released
 int32_t g_answer = 0;
+std::string g_on_end;             // "", "delete" or "hang"
+DWORD g_end_sleep_ms = 0;
+std::string g_target;
+bool g_finish = false;
+HANDLE g_end_begun = nullptr;     // set when the end call begins
+
+// What the program does in its end call.
+void end_call() {
+  if (g_finish) SetEvent(g_end_begun);
+  if (g_end_sleep_ms) Sleep(g_end_sleep_ms);
+  if (g_on_end == "delete") {
+    const BOOL deleted = DeleteFileA(g_target.c_str());
+    std::printf("end_done deleted=%d error=%lu\n", deleted ? 1 : 0, deleted ? 0UL : GetLastError());
+    std::fflush(stdout);
+  }
+  if (g_on_end == "hang" || g_finish) Sleep(INFINITE);
+}
+
+// The end of the program after its exit routine destroyed the object: the
+// libraries hear of it, and the process ends at once.
+[[noreturn]] void end_program() {
+  const DWORD t0 = GetTickCount();
+  net::library().program_ending();
+  std::printf("program_ending ms=%lu\n", GetTickCount() - t0);
+  std::fflush(stdout);
+  ExitProcess(0);
+}
 
 int32_t __stdcall on_event(int32_t code, int32_t v1, int32_t v2, int32_t v3, int32_t task) {
   const unsigned long tid = GetCurrentThreadId();
@@ -50,6 +85,7 @@ int32_t __stdcall on_event(int32_t code, int32_t v1, int32_t v2, int32_t v3, int
                 gone ? -1L : long(net::ReceivedBytes(g_object)), tid);
     std::fflush(stdout);
     g_ended.fetch_add(1);
+    end_call();
     return 0;
   }
   if (code == net::event_data_received && g_quiet.load()) return 0;
@@ -115,6 +151,10 @@ int main(int argc, char** argv) {
     return it == opt.end() ? fallback : static_cast<int32_t>(std::strtol(it->second.c_str(), nullptr, 10));
   };
   g_quiet = num("quiet", 0) != 0;
+  g_on_end = opt.count("on_end") ? opt["on_end"] : "";
+  g_end_sleep_ms = static_cast<DWORD>(num("end_sleep", 0));
+  g_finish = num("finish", 0) != 0;
+  g_end_begun = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   g_answer = num("answer", 0);
   if (opt.count("retry")) {
     int pause = 0, count = 0;
@@ -127,6 +167,7 @@ int main(int argc, char** argv) {
     url = unescape(url);
     path = unescape(path);
   }
+  g_target = path;
 
   net::TaskParam record{};
   record.kind_flags = 4096;
@@ -181,6 +222,18 @@ int main(int argc, char** argv) {
     g_destroyed = true;
     g_object->live_task = 0x5A5A5A5A;
     destroyed = true;
+    if (num("end", 0)) end_program();
+  }
+
+  if (submitted && g_finish) {
+    if (WaitForSingleObject(g_end_begun, timeout_ms) != WAIT_OBJECT_0) {
+      std::printf("timeout waiting for the end call\n");
+      return 3;
+    }
+    net::DestroyDownload(g_object);
+    std::printf("destroyed ms=0 live=%ld\n", long(g_object->live_task));
+    std::fflush(stdout);
+    end_program();
   }
 
   if (submitted) {
