@@ -93,5 +93,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CHECK(next->compare(0, folder, path, 0, folder) == 0);
     CHECK(*next != path);
   }
+  // The first free one, with the first few candidates taken.
+  int taken = size > 0 ? data[0] % 101 : 0;
+  auto free_name = net::find_free_name(path, [&](const std::string& candidate) {
+    CHECK(candidate.size() < 260);
+    return taken-- > 0;
+  });
+  if (free_name) CHECK(free_name->size() < 260 && *free_name != path);
   return 0;
 }
