@@ -26,6 +26,22 @@ constexpr SchemeInfo kSchemes[] = {
     {"mmst", Scheme::mmst, 1755}, {"rtsp", Scheme::rtsp, 554},
 };
 
+// True when `location` begins with a scheme and its ":" (a letter, then
+// letters, digits, "+", "-" or "."), before any "/", "?" or "#": only then
+// does it name an address of its own. A "://" further on, in a query say, is
+// part of a relative reference.
+// (ASCII only: a GBK byte is no letter, whatever the C library's locale.)
+bool has_scheme(std::string_view location) {
+  auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  if (location.empty() || !letter(location[0])) return false;
+  for (size_t i = 1; i < location.size(); ++i) {
+    const char c = location[i];
+    if (c == ':') return true;
+    if (!letter(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') return false;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::optional<Url> parse_url(std::string_view text) {
@@ -65,7 +81,7 @@ std::optional<Url> parse_url(std::string_view text) {
 }
 
 std::optional<Url> resolve_location(const Url& base, std::string_view location) {
-  if (location.find("://") != std::string_view::npos) {
+  if (has_scheme(location)) {
     auto url = parse_url(location);
     if (!url || url->scheme != Scheme::http) return std::nullopt;
     return url;

@@ -165,6 +165,7 @@ Status Reader::open() {
     if (uint64_t{end->directory_offset} + end->directory_size > at) continue;
     if (end->disk != 0 || end->directory_disk != 0 || end->entries_on_disk != end->entries)
       return Status::unsupported;  // spanned over several disks
+    end_record_offset_ = at;
     directory_offset_ = end->directory_offset;
     directory_end_ = uint64_t{end->directory_offset} + end->directory_size;
     entry_count_ = end->entries;
@@ -273,6 +274,7 @@ Status Reader::open_entry() {
   crc_ = static_cast<uint32_t>(crc32(0, Z_NULL, 0));
   input_pos_ = input_len_ = 0;
   at_end_ = false;
+  failed_ = Status::ok;
   entry_open_ = true;
   return Status::ok;
 }
@@ -290,35 +292,48 @@ Status Reader::fill_input() {
 Status Reader::read_entry(std::span<uint8_t> out, size_t& got) {
   got = 0;
   if (!entry_open_) return Status::bad_archive;
+  if (failed_ != Status::ok) return failed_;
   if (at_end_ || out.empty()) return Status::ok;
+  Status s = info_.method == kMethodStored ? read_stored(out, got) : read_deflated(out, got);
+  if (s != Status::ok) {
+    got = 0;
+    failed_ = s;
+    return s;
+  }
+  produced_ += got;
+  crc_ = static_cast<uint32_t>(crc32(crc_, out.data(), static_cast<uInt>(got)));
+  return Status::ok;
+}
 
-  if (info_.method == kMethodStored) {
-    size_t n = static_cast<size_t>(std::min<uint64_t>(out.size(), data_left_));
-    if (n == 0) {
-      at_end_ = true;
-      return Status::ok;
-    }
-    if (!read_exact(source_, data_offset_, out.first(n))) return Status::io_error;
-    data_offset_ += n;
-    data_left_ -= n;
-    produced_ += n;
-    crc_ = static_cast<uint32_t>(crc32(crc_, out.data(), static_cast<uInt>(n)));
-    got = n;
+Status Reader::read_stored(std::span<uint8_t> out, size_t& got) {
+  size_t n = static_cast<size_t>(std::min<uint64_t>(out.size(), data_left_));
+  if (n == 0) {
+    at_end_ = true;
     return Status::ok;
   }
+  if (!read_exact(source_, data_offset_, out.first(n))) return Status::io_error;
+  data_offset_ += n;
+  data_left_ -= n;
+  got = n;
+  return Status::ok;
+}
 
-  // Deflated: inflate at most one byte beyond the entry's size, so that data
-  // longer than its header says is caught without being written.
+Status Reader::read_deflated(std::span<uint8_t> out, size_t& got) {
+  // Inflate at most one byte beyond the entry's size, so that data longer than
+  // its header says is caught without being handed out.
   z_stream& z = inflater_->stream;
   uint64_t room = info_.uncompressed_size - produced_ + 1;
   size_t want = static_cast<size_t>(std::min<uint64_t>(out.size(), room));
   z.next_out = out.data();
   z.avail_out = static_cast<uInt>(want);
   while (z.avail_out > 0) {
-    if (input_pos_ == input_len_) {
-      if (data_left_ == 0) return Status::data_error;  // the stream is cut short
+    if (input_pos_ == input_len_ && data_left_ > 0) {
       if (Status s = fill_input(); s != Status::ok) return s;
     }
+    // Once every compressed byte is handed over, zlib may still hold the end
+    // of the last match (it took the last bytes while the output was full),
+    // so it is called again with no new input: it ends the stream, gives more
+    // bytes, or says it can make no progress (the stream is cut short).
     z.next_in = input_.data() + input_pos_;
     z.avail_in = static_cast<uInt>(input_len_ - input_pos_);
     int r = inflate(&z, Z_NO_FLUSH);
@@ -330,9 +345,7 @@ Status Reader::read_entry(std::span<uint8_t> out, size_t& got) {
     if (r != Z_OK) return Status::data_error;
   }
   got = want - z.avail_out;
-  produced_ += got;
-  if (produced_ > info_.uncompressed_size) return Status::data_error;
-  crc_ = static_cast<uint32_t>(crc32(crc_, out.data(), static_cast<uInt>(got)));
+  if (produced_ + got > info_.uncompressed_size) return Status::data_error;
   return Status::ok;
 }
 

@@ -152,6 +152,8 @@ class Reader {
   Status open();
   // The number of entries that the end record gives.
   size_t entry_count() const { return entry_count_; }
+  // Where the end record that open() took starts in the source.
+  uint64_t end_record_offset() const { return end_record_offset_; }
 
   // Moves to the first entry (end_of_list for an empty archive) or the next
   // one (end_of_list after the last).
@@ -165,8 +167,10 @@ class Reader {
   // other than stored and deflated, and ZIP64 entries.
   Status open_entry();
   // Reads the next bytes of the open entry into `out`; `got` is 0 at the end
-  // of the data. data_error when the data does not inflate or is longer than
-  // the entry's size.
+  // of the data, and on any failure. data_error when the data does not
+  // inflate, is cut short or is longer than the entry's size. The bytes and
+  // the outcome do not depend on the sizes of the reads. After a failure every
+  // further read of the entry gives the same status.
   Status read_entry(std::span<uint8_t> out, size_t& got);
   // Closes the open entry. When all its data was read: data_error for a short
   // entry, crc_error for a CRC-32 mismatch.
@@ -176,8 +180,11 @@ class Reader {
   struct Inflater;
   Status load_entry();
   Status fill_input();
+  Status read_stored(std::span<uint8_t> out, size_t& got);
+  Status read_deflated(std::span<uint8_t> out, size_t& got);
 
   ByteSource& source_;
+  uint64_t end_record_offset_ = 0;
   uint64_t directory_offset_ = 0;
   uint64_t directory_end_ = 0;
   size_t entry_count_ = 0;
@@ -190,6 +197,7 @@ class Reader {
   // The open entry.
   bool entry_open_ = false;
   bool at_end_ = false;
+  Status failed_ = Status::ok;   // the open entry's first read failure
   uint64_t data_offset_ = 0;     // where the unread compressed bytes start
   uint64_t data_left_ = 0;       // compressed bytes not yet fetched
   uint64_t produced_ = 0;        // uncompressed bytes handed out

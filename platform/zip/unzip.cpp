@@ -14,6 +14,7 @@
 #include "platform/held_file.h"
 #include "platform/text.h"
 #include "platform/runtime/runtime.h"
+#include "platform/zip/entry_name.h"
 #include "platform/zip/file_source.h"
 #include "platform/zip/reader.h"
 #include "platform/zip/self_update.h"
@@ -56,33 +57,11 @@ bool make_directories(const std::wstring& path) {
 }
 
 // The entry's name as a relative path with backslashes; nothing when it
-// cannot be decoded, is absolute, names a drive, a UNC share or a stream, or
-// climbs out of the target through "..".
+// cannot be decoded or is refused by relative_entry_path.
 std::optional<std::wstring> relative_path(const EntryInfo& entry) {
   auto name = to_wide(entry.name, entry.utf8 ? CP_UTF8 : CP_ACP);
-  if (!name || name->empty()) return std::nullopt;
-  for (wchar_t& c : *name) {
-    if (c == L'/') c = L'\\';
-    if (c == L'\0' || c == L':') return std::nullopt;
-  }
-  if ((*name)[0] == L'\\') return std::nullopt;  // rooted, or "\\server\share"
-  int depth = 0;
-  size_t start = 0;
-  while (start <= name->size()) {
-    size_t end = name->find(L'\\', start);
-    if (end == std::wstring::npos) end = name->size();
-    std::wstring part = name->substr(start, end - start);
-    if (part == L"..") {
-      if (--depth < 0) return std::nullopt;
-    } else if (!part.empty() && part != L".") {
-      // Windows drops trailing dots and blanks from a name, so a part made
-      // only of them would not be the name it shows.
-      if (part.find_first_not_of(L". ") == std::wstring::npos) return std::nullopt;
-      ++depth;
-    }
-    start = end + 1;
-  }
-  return name;
+  if (!name) return std::nullopt;
+  return relative_entry_path(*name);
 }
 
 std::optional<FILETIME> entry_time(const EntryInfo& entry) {

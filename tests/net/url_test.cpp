@@ -68,8 +68,21 @@ TEST(ResolveLocation, AbsoluteRootedAndRelative) {
       {"HTTP://b.example:81/y", "http://b.example:81/y"},
       {"/other/path.zip", "http://a.example:8080/other/path.zip"},
       {"next.zip", "http://a.example:8080/soft/next.zip"},
+      // A "://" in the query does not make an address absolute.
+      {"/get?from=http://cdn.example/x", "http://a.example:8080/get?from=http://cdn.example/x"},
+      {"vrnt2.zip?x=ftp://y", "http://a.example:8080/soft/vrnt2.zip?x=ftp://y"},
+      {"sub/x.zip#a://b", "http://a.example:8080/soft/sub/x.zip#a://b"},
+      {"./x:y.zip", "http://a.example:8080/soft/./x:y.zip"},
+      // A scheme in any letter case names an address of its own.
+      {"hTTp://B.example/y", "http://B.example/y"},
+      {"HtTp://b.example:8081/z?q=http://c", "http://b.example:8081/z?q=http://c"},
       {"https://b.example/x", nullptr},
+      {"HTTPS://b.example/x", nullptr},
       {"ftp://b.example/x", nullptr},
+      {"FtP://b.example/x", nullptr},
+      {"svn+ssh://b.example/x", nullptr},
+      {"mailto:someone@b.example", nullptr},
+      {"http:/x", nullptr},
       {"", nullptr},
   };
   for (const auto& c : cases) {

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <map>
 #include <thread>
 
@@ -103,6 +104,18 @@ std::vector<std::wstring> temp_files(const std::wstring& path) {
   return found;
 }
 
+// An archive that another tool made, kept beside the tests (see
+// fixtures/make_fixtures.py).
+std::string fixture(const char* name) {
+  std::wstring path = L"Z:" + std::wstring(VRNT_ZIP_FIXTURES, VRNT_ZIP_FIXTURES + strlen(VRNT_ZIP_FIXTURES)) +
+                      L"/" + std::wstring(name, name + strlen(name));
+  for (wchar_t& c : path)
+    if (c == L'/') c = L'\\';
+  auto bytes = read_file(path);
+  EXPECT_TRUE(bytes) << name;
+  return bytes.value_or("");
+}
+
 // Some bytes that compress, long enough to need several reads.
 std::string big_text(size_t size) {
   std::string s;
@@ -154,6 +167,7 @@ struct Case {
   std::vector<std::wstring> absent;           // relative to the target
   Options options = {};
   std::vector<std::wstring> existing_dirs = {};  // made before the extraction
+  std::string archive = {};  // an archive made by another tool, in place of `entries`
 };
 
 Entry stored(std::string name, std::string data) {
@@ -182,6 +196,8 @@ Case refused(const char* label, std::string name, std::wstring escape) {
 
 std::vector<Case> cases() {
   std::string big = big_text(3 << 20);
+  // The last deflate match of these straddles Unzip's 1 MiB buffer.
+  std::string past_a_buffer((1 << 20) + 100, 'A');
   return {
       {"stored and deflated",
        {stored("a.txt", "alpha"), deflated("big.txt", big), deflated("empty.txt", ""),
@@ -302,6 +318,10 @@ std::vector<Case> cases() {
        Options{.directory_offset = 0x7FFFFFFF}},
       {"name length past the directory", {stored("ok.txt", "1")}, 0, {}, {}, {L"ok.txt"},
        Options{.name_size_delta = 300}},
+      {"Info-ZIP: last match across the read buffer's end", {}, 1, {{L"big.bin", past_a_buffer}},
+       {}, {}, {}, {}, fixture("infozip-1mib-plus-100.zip")},
+      {"Python zipfile: last match across the read buffer's end", {}, 1,
+       {{L"big.bin", past_a_buffer}}, {}, {}, {}, {}, fixture("zipfile-1mib-plus-100.zip")},
   };
 }
 
@@ -314,7 +334,9 @@ TEST_F(ZipTest, CraftedArchives) {
       CreateDirectoryW(target_.c_str(), nullptr);
       ASSERT_TRUE(CreateDirectoryW(in_target(d).c_str(), nullptr));
     }
-    EXPECT_EQ(unzip(c.entries, c.options), c.result);
+    EXPECT_EQ(unzip_bytes(c.archive.empty() ? ziptest::build(c.entries, c.options) : c.archive,
+                          target_),
+              c.result);
     for (const auto& [path, contents] : c.files) {
       auto got = read_file(in_target(path));
       ASSERT_TRUE(got) << ansi(path);
@@ -456,12 +478,14 @@ TEST_F(ZipTest, TargetLockedForGoodStopsTheExtraction) {
 
 // ---- the reader from memory ---------------------------------------------------
 
-// Reads every entry; the status of the first failure, or ok.
-zip::Status read_all(const std::string& bytes, std::vector<std::string>* contents = nullptr) {
+// Reads every entry in reads of `step` bytes; the status of the first
+// failure, or ok.
+zip::Status read_all(const std::string& bytes, std::vector<std::string>* contents = nullptr,
+                     size_t step = 4096) {
   zip::MemorySource source(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
   zip::Reader reader(source);
   if (auto s = reader.open(); s != zip::Status::ok) return s;
-  std::vector<uint8_t> buf(4096);
+  std::vector<uint8_t> buf(step);
   zip::Status s = reader.first_entry();
   for (; s == zip::Status::ok; s = reader.next_entry()) {
     if (auto o = reader.open_entry(); o != zip::Status::ok) return o;
@@ -523,6 +547,41 @@ TEST(ZipReader, FailuresAreNamed) {
   for (const auto& [label, bytes, status] : table) {
     SCOPED_TRACE(label);
     EXPECT_EQ(read_all(bytes), status);
+  }
+}
+
+// zlib can take the last input bytes while the output is full and still hold
+// the end of the last match; how the caller sizes its reads must not decide
+// whether the entry comes out whole.
+TEST(ZipReader, ReadSizesDoNotChangeTheOutcome) {
+  const std::string hello = fixture("zipfile-hello-300.zip");
+  const std::string past_a_buffer = fixture("zipfile-1mib-plus-100.zip");
+  const std::string built = ziptest::build({deflated("t.txt", big_text(70000))});
+  const struct {
+    const char* label;
+    const std::string& archive;
+    std::string contents;
+    std::vector<size_t> steps;
+  } table[] = {
+      {"300 bytes from Python zipfile", hello, [] {
+         std::string s;
+         for (int i = 0; i < 50; ++i) s += "hello ";
+         return s;
+       }(), {1, 2, 7, 299, 300, 301, 4096}},
+      {"1 MiB + 100 bytes from Python zipfile", past_a_buffer, std::string((1 << 20) + 100, 'A'),
+       {1 << 20, (1 << 20) + 99, (1 << 20) + 100, 65536, 257, 258}},
+      {"text from zlib", built, big_text(70000), {1, 13, 258, 4096, 69999, 70000, 1 << 20}},
+  };
+  for (const auto& c : table) {
+    for (size_t step : c.steps) {
+      SCOPED_TRACE(std::string(c.label) + ", reads of " + std::to_string(step));
+      std::vector<std::string> contents;
+      zip::Status status = read_all(c.archive, &contents, step);
+      EXPECT_EQ(status, zip::Status::ok);
+      if (status != zip::Status::ok) continue;
+      ASSERT_EQ(contents.size(), 1u);
+      EXPECT_TRUE(contents[0] == c.contents) << contents[0].size() << " bytes";
+    }
   }
 }
 
