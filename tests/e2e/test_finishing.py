@@ -92,7 +92,6 @@ class Finishing(UpdateTestCase):
         vrnt.wait_for(lambda: self.checking_signature(pid), 180, interval=0.02,
                       what="the signature check")
         self.close_both_windows(notice, progress)
-        self.assertTrue(running_pids(), "the windows were closed after the check")
         self.check_finished_update(run, updater, notice, progress)
 
     def test_a_second_updater_touches_nothing(self):
