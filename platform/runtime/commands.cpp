@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/runtime/core.h"
@@ -30,9 +31,32 @@ char* ExeDirectory() {
   return text_or_null(dir.data(), dir.size());
 }
 
-bool RemoveFile(const char* path) {
+char* SystemDirectory() {
+  char dir[MAX_PATH + 1];
+  const UINT n = GetSystemDirectoryA(dir, sizeof dir);
+  return n < sizeof dir ? text_or_null(dir, n) : nullptr;
+}
+
+char* ExeFileName() {
+  const std::wstring path = core::exe_path();
+  // Split as UTF-16: a GBK trail byte may look like a backslash.
+  const std::string name = platform::from_wide(path.substr(path.find_last_of(L'\\') + 1));
+  return text_or_null(name.data(), name.size());
+}
+
+bool RemoveFile(const char* path, bool even_read_only) {
   if (!path || !*path) return false;
-  return DeleteFileA(path) != FALSE;
+  if (DeleteFileA(path)) return true;
+  if (!even_read_only || GetLastError() != ERROR_ACCESS_DENIED) return false;
+  const DWORD attributes = GetFileAttributesA(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) ||
+      !(attributes & FILE_ATTRIBUTE_READONLY))
+    return false;
+  if (!SetFileAttributesA(path, attributes & ~FILE_ATTRIBUTE_READONLY)) return false;
+  if (DeleteFileA(path)) return true;
+  // Still in use, say: it stays as it was.
+  SetFileAttributesA(path, attributes);
+  return false;
 }
 
 double RoundHalfAway(double value, std::optional<int32_t> digits) {

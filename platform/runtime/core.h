@@ -111,8 +111,23 @@ void release_events();
 bool events_held();
 
 bool is_gui_thread();
-// Stops window and timer event dispatch for good (clean-up step 1).
+// Stops window and timer event dispatch for good, whatever runs.
 void stop_dispatch();
+// Begins the program's end: stops event dispatch for good. False (and nothing
+// changes) while a final sequence runs that has not asked for the end itself.
+bool begin_end();
+// Whether the final sequence has begun; whether it has begun and not yet
+// asked for the end; whether it is such a sequence on the calling thread.
+bool final_sequence_begun();
+bool sequence_unfinished();
+bool sequence_runs_here();
+// A run-time error: from now on the program ends with -1, and the exit
+// routines are gone.
+void latch_runtime_error();
+// The exit code that an end asked for with `code` ends with: -1 after a
+// run-time error, else the final sequence's code once it has asked for the
+// end, else `code`.
+int32_t final_code(int32_t code);
 // Called when a window of the program is destroyed: posts the quit request
 // once the last one is gone and the message loop has begun.
 void window_destroyed();

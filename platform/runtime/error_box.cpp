@@ -55,12 +55,14 @@ std::string error_box_text(const char* message, int32_t code, uint32_t window, u
 }  // namespace core
 
 void report_runtime_error(const char* message, int32_t code, uint32_t window, uint32_t control) {
+  // No exit routine runs after a run-time error, the program's state being
+  // no longer trusted, and the end is -1. Both hold from before the box is
+  // shown: whatever ends the program while it is open (another thread's end
+  // request, the last window closing) ends it the same way.
+  core::latch_runtime_error();
   core::stop_dispatch();
   const std::string text = core::error_box_text(message, code, window, control);
   MessageBoxA(nullptr, text.c_str(), "错误", MB_OK | MB_ICONERROR);
-  // No exit routine runs after a run-time error: the program's state is not
-  // to be trusted any more.
-  core::empty_exit_routines();
   end_program(-1);
 }
 

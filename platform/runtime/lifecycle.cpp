@@ -15,11 +15,22 @@ namespace rt {
 namespace core {
 namespace {
 
+// The phase word's bits. The program's end and the final sequence are both
+// begun by one atomic change of this word, so exactly one of them can win.
+constexpr uint32_t kEnding = 1;    // the end has begun: event dispatch has stopped
+constexpr uint32_t kSequence = 2;  // the final sequence has begun
+
 struct LifeState {
   std::mutex mutex;  // guards the two lists
   std::vector<void (*)()> exit_routines;
   std::vector<const SupportLibrary*> libraries;
-  std::atomic<bool> ending{false};
+  std::atomic<uint32_t> phase{0};
+  std::atomic<DWORD> sequence_thread{0};
+  // The sequence has asked for the end; from then on its code is the exit code.
+  std::atomic<bool> sequence_ended{false};
+  std::atomic<int32_t> sequence_code{0};
+  // A run-time error has been met: the exit code is -1 whatever ends the program.
+  std::atomic<bool> error_latched{false};
   std::atomic<DWORD> gui_thread{0};
   std::atomic<HWND> owner{nullptr};
   bool ole_started = false;
@@ -44,6 +55,9 @@ struct PendingEvent {
 LRESULT CALLBACK owner_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case kEndRequest:
+      // A final sequence that runs on this thread, lower on the stack, ends
+      // the program itself once it is done; the request waits for that.
+      if (sequence_runs_here()) return 0;
       end_program(static_cast<int32_t>(wp));
     case kRaiseEvent: {
       auto* pending = reinterpret_cast<PendingEvent*>(lp);
@@ -74,7 +88,36 @@ bool is_gui_thread() {
   return gui == 0 || gui == GetCurrentThreadId();
 }
 
-void stop_dispatch() { life().ending.store(true); }
+void stop_dispatch() { life().phase.fetch_or(kEnding); }
+
+bool begin_end() {
+  LifeState& s = life();
+  uint32_t phase = s.phase.load();
+  for (;;) {
+    if ((phase & kSequence) && !s.sequence_ended.load()) return false;
+    if (s.phase.compare_exchange_weak(phase, phase | kEnding)) return true;
+  }
+}
+
+bool final_sequence_begun() { return (life().phase.load() & kSequence) != 0; }
+
+bool sequence_unfinished() { return final_sequence_begun() && !life().sequence_ended.load(); }
+
+bool sequence_runs_here() {
+  return sequence_unfinished() && life().sequence_thread.load() == GetCurrentThreadId();
+}
+
+void latch_runtime_error() {
+  life().error_latched.store(true);
+  empty_exit_routines();
+}
+
+int32_t final_code(int32_t code) {
+  const LifeState& s = life();
+  if (s.error_latched.load()) return -1;
+  if (s.sequence_ended.load()) return s.sequence_code.load();
+  return code;
+}
 
 HWND owner_window() { return life().owner.load(); }
 
@@ -83,7 +126,8 @@ void begin_message_loop() { life().loop_begun = true; }
 void set_quit_code(int32_t code) { life().quit_code = code; }
 
 void window_destroyed() {
-  if (life().loop_begun && open_window_count() == 0) PostQuitMessage(0);
+  // While the final sequence runs, the last window's end is not the program's.
+  if (life().loop_begun && open_window_count() == 0 && !final_sequence_begun()) PostQuitMessage(0);
 }
 
 void empty_exit_routines() {
@@ -133,14 +177,63 @@ void register_exit_routine(void (*routine)()) {
   if (std::find(list.begin(), list.end(), routine) == list.end()) list.push_back(routine);
 }
 
-bool program_ending() { return life().ending.load(); }
+namespace {
 
-int32_t quit_code() { return life().quit_code; }
+// The end waits for a final sequence under way: the GUI thread goes on
+// fetching and dispatching messages (its windows paint, its timers tick, the
+// sequence's property writes and its own end request get through) until the
+// sequence has asked for the end. A quit request met meanwhile is dropped:
+// the end it asked for is the one that is waiting.
+void wait_for_final_sequence() {
+  while (!begin_end()) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    MSG msg;
+    while (!life().sequence_ended.load() && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+      if (msg.message != WM_QUIT) dispatch_message(msg);
+  }
+}
+
+// Called first by end_program: the sequence's own request ends the wait for
+// it, and its code becomes the program's.
+void note_sequence_end(int32_t code) {
+  LifeState& s = life();
+  if (!final_sequence_begun() || s.sequence_thread.load() != GetCurrentThreadId()) return;
+  if (s.sequence_ended.load()) return;
+  s.sequence_code.store(code);
+  s.sequence_ended.store(true);
+}
+
+}  // namespace
+
+bool program_ending() { return (life().phase.load() & kEnding) != 0; }
+
+bool begin_final_sequence() {
+  LifeState& s = life();
+  uint32_t expected = 0;
+  if (!s.phase.compare_exchange_strong(expected, kSequence)) return false;
+  s.sequence_thread.store(GetCurrentThreadId());
+  return true;
+}
+
+bool claim_single_run(const char* name) {
+  if (!name || !*name) return false;
+  // Never closed: the claim lasts as long as the process.
+  HANDLE mutex = CreateMutexA(nullptr, FALSE, name);
+  if (!mutex) return false;
+  if (GetLastError() == ERROR_ALREADY_EXISTS) {
+    CloseHandle(mutex);
+    return false;
+  }
+  return true;
+}
+
+int32_t quit_code() { return final_code(life().quit_code); }
 
 void run_cleanup() {
   LifeState& s = life();
-  // 1. No window or timer handler runs from here on.
-  stop_dispatch();
+  // 1. No window or timer handler runs from here on, once a final sequence
+  // under way has finished.
+  wait_for_final_sequence();
   // 2. The stored definitions go.
   release_definitions();
   // 3. The exit routines, counted before the first runs, then the list empties.
@@ -167,15 +260,20 @@ void run_cleanup() {
 }
 
 void end_program(int32_t code) {
+  note_sequence_end(code);
   if (is_gui_thread()) {
     run_cleanup();
     // At once: no static destructors or exit handlers of the process.
-    ExitProcess(static_cast<UINT>(code));
+    ExitProcess(static_cast<UINT>(final_code(code)));
   }
-  stop_dispatch();
+  // Dispatch stops now, unless a final sequence still runs: the end waits for
+  // it on the GUI thread, which keeps dispatching meanwhile.
+  begin_end();
   if (HWND owner = owner_window()) SendMessageW(owner, kEndRequest, static_cast<WPARAM>(code), 0);
+  // A final sequence still under way ends the process itself.
+  while (sequence_unfinished()) Sleep(50);
   // The GUI thread could not take the request: end here, without a clean-up.
-  ExitProcess(static_cast<UINT>(code));
+  ExitProcess(static_cast<UINT>(final_code(code)));
 }
 
 void raise_control_event(uint32_t window, uint32_t control, int32_t event) {

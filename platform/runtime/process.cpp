@@ -2,6 +2,7 @@
 #include <windows.h>
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -25,34 +26,67 @@ WORD show_command(int32_t mode) {
   return kShow[mode - 1];
 }
 
+// What CreateProcessA is given: the program's path (empty: the system finds
+// the first word of the command line) and the command line.
+struct Program {
+  std::string application;
+  std::string command_line;
+};
+
+bool is_file(const char* path) {
+  const DWORD attributes = GetFileAttributesA(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Without an application name the system splits an unquoted command line at
+// each blank and runs the first prefix that names a program, so that
+// "C:\Program Files\App\App.exe" may start "C:\Program.exe". A path is
+// therefore always given as the application name, never left to that search.
+Program program_of(const char* command_line) {
+  const std::string line(command_line);
+  // A bare name (no folder, no drive) is still found the system's way. Looked
+  // at in UTF-16, since a GBK trail byte may look like a backslash.
+  const bool has_folder = platform::to_wide(line).find_first_of(L"\\/:") != std::wstring::npos;
+  if (has_folder && is_file(command_line))
+    return {line, "\"" + line + "\""};
+  if (line[0] == '"') {
+    // GBK trail bytes never take the value of a quote, so a byte scan finds it.
+    const size_t close = line.find('"', 1);
+    if (close != std::string::npos && close > 1) return {line.substr(1, close - 1), line};
+  }
+  return {"", line};
+}
+
 // An ANSI text in UTF-16, for comparing with the snapshot's names.
 std::wstring widen(const char* text) { return platform::to_wide(text ? text : ""); }
 
 }  // namespace
 
 bool StartProcess(const char* command_line, std::optional<bool> wait,
-                  std::optional<int32_t> window_mode) {
+                  std::optional<int32_t> window_mode, std::optional<int32_t> wait_limit_ms) {
   if (!command_line || !*command_line) return false;
+  const Program program = program_of(command_line);
   // CreateProcessA may write into the command line.
-  std::vector<char> line(command_line, command_line + std::strlen(command_line) + 1);
+  std::vector<char> line(program.command_line.begin(), program.command_line.end());
+  line.push_back('\0');
 
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESHOWWINDOW;
   startup.wShowWindow = show_command(window_mode.value_or(2));
   PROCESS_INFORMATION info{};
-  // No application name: the system takes the first word as the program and
-  // looks for it as it looks for programs started by name.
-  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &info))
+  if (!CreateProcessA(program.application.empty() ? nullptr : program.application.c_str(),
+                      line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
     return false;
   const unique_handle process(info.hProcess);
   const unique_handle thread(info.hThread);
 
+  const DWORD limit =
+      wait_limit_ms ? static_cast<DWORD>(std::max<int32_t>(*wait_limit_ms, 0)) : INFINITE;
   if (wait.value_or(false))
-    WaitForSingleObject(process.get(), INFINITE);
+    WaitForSingleObject(process.get(), limit);
   else
-    WaitForInputIdle(process.get(), 1000);  // a console program gives no idle state
+    WaitForInputIdle(process.get(), std::min<DWORD>(limit, 1000));  // a console program gives no idle state
   return true;
 }
 

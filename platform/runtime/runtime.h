@@ -63,6 +63,22 @@ void run_message_loop();
 // clean-up. Any thread may ask.
 bool program_ending();
 
+// Begins the program's final sequence on the calling thread (any thread). From
+// then on the program's end waits for the sequence: a request to close any
+// window of the program (Esc, the frame's close button, the system's close
+// command, Alt+F4) is held back (ignored), the last window closing ends
+// nothing, and a clean-up begun on the GUI thread meanwhile keeps fetching
+// messages until the sequence itself calls end_program, whose code is the exit
+// code. False when the program's end has already begun (the caller must then
+// not run the sequence) or a sequence has begun already. Atomic with the start of the program's end:
+// exactly one of the two wins.
+bool begin_final_sequence();
+
+// One run at a time: creates the named mutex `name` and holds it for the rest
+// of the process's life. False when another process holds it already (and
+// for a null or empty name, or a name the system refuses).
+bool claim_single_run(const char* name);
+
 // Shows the run-time error box, then ends the program with -1 without running
 // the exit routines. Never returns.
 [[noreturn]] void report_runtime_error(const char* message, int32_t code,
@@ -120,8 +136,16 @@ bool OpenWindow(uint32_t window, std::optional<uint32_t> owner, std::optional<bo
 // an executable in a drive's root, the drive alone), as a new text.
 char* ExeDirectory();
 
-// Deletes a file; true when it was deleted.
-bool RemoveFile(const char* path);
+// The system directory (as GetSystemDirectoryA gives it), a new text.
+char* SystemDirectory();
+
+// The file name of the program's own executable, without directory, a new text.
+char* ExeFileName();
+
+// Deletes a file; true when it was deleted. With even_read_only, a read-only
+// file's attribute is cleared first (for the program's own files); it is put
+// back when the file still cannot be deleted.
+bool RemoveFile(const char* path, bool even_read_only = false);
 
 // Rounds half away from zero to `digits` decimal places, with a bias of 1e-12
 // toward the half.
@@ -133,12 +157,22 @@ double RoundHalfAway(double value, std::optional<int32_t> digits);
 char* ReadIniText(const char* file, const char* section, const char* key,
                   const char* default_text);
 
-// Starts a process from a command line. Wait true: returns when it has ended;
-// otherwise once it is ready for input, at most 1000 ms after the start.
+// Starts a process. When the whole command line names an existing file, that
+// file is the program (passed as the application name, the command line being
+// its quoted path): no stray arguments, no blank-split prefix is tried. When the
+// command line begins with a quoted path, that path is the program and the rest
+// are its arguments; nothing is searched. Otherwise the first word is found as
+// the system finds programs started by name (as today), and so is a bare file
+// name without folder or drive, even one that names a file in the current
+// directory. Wait true: returns when
+// the process has ended or, with wait_limit_ms, after at most that long.
+// Otherwise once it is ready for input, at most 1000 ms after the start (or
+// wait_limit_ms, when that is less). False when it could not be started.
 // Window modes 1 hidden, 2 normal (default), 3 minimised, 4 maximised,
 // 5 shown inactive, 6 minimised inactive; clamped to 1..6.
 bool StartProcess(const char* command_line, std::optional<bool> wait,
-                  std::optional<int32_t> window_mode);
+                  std::optional<int32_t> window_mode,
+                  std::optional<int32_t> wait_limit_ms = std::nullopt);
 
 // True when a process whose executable file name is `image_name` (compared in
 // any letter case) is running.

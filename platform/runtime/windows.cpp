@@ -205,6 +205,12 @@ LRESULT Window::proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_ERASEBKGND:
       return 1;  // the back buffer paints everything: nothing to erase
+    case WM_CLOSE:
+      // Every way of closing a window ends here (Esc, the frame's close
+      // button, the system's close command, Alt+F4). Once the final sequence
+      // has begun, the program's end waits for it: a close is not acted on.
+      if (final_sequence_begun()) return 0;
+      break;
     default:
       break;
   }

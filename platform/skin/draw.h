@@ -19,6 +19,23 @@ using std::min;
 
 namespace skin {
 
+// ---- the drawing engine ---------------------------------------------------------
+
+// GDI+ is started by the first user and shut down when the last one is gone
+// (the library holds it from its start to the program's end, each message box
+// while it is open). Any thread.
+void acquire_drawing_engine();
+void release_drawing_engine();
+
+// Holds the drawing engine for a scope.
+class DrawingEngineUse {
+ public:
+  DrawingEngineUse() { acquire_drawing_engine(); }
+  ~DrawingEngineUse() { release_drawing_engine(); }
+  DrawingEngineUse(const DrawingEngineUse&) = delete;
+  DrawingEngineUse& operator=(const DrawingEngineUse&) = delete;
+};
+
 // ---- texts ------------------------------------------------------------------
 
 std::wstring utf8_to_wide(const std::string& s);

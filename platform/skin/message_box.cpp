@@ -266,6 +266,8 @@ BOOL CALLBACK disable_one(HWND hwnd, LPARAM lp) {
 }  // namespace
 
 int32_t skin_message_box(const MessageBoxArgs& args) {
+  // Before the box, so that it goes after the box's drawing objects.
+  const DrawingEngineUse engine_use;
   register_class();
   Box box;
   const std::wstring title = ansi_to_wide(args.title);

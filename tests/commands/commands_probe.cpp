@@ -1,8 +1,12 @@
 // Calls one run-time command and prints what it gave, for the tests that need
 // a process of its own:
 //   commands_probe exedir
-//   commands_probe start WAIT MODE COMMAND_LINE   (WAIT 0, 1 or -; MODE n or -)
+//   commands_probe exename
+//   commands_probe sysdir
+//   commands_probe start WAIT MODE COMMAND_LINE [LIMIT_MS]   (WAIT 0, 1 or -; MODE n or -)
 //   commands_probe running IMAGE_NAME
+//   commands_probe single NAME [HOLD_FILE]   claims the run; with HOLD_FILE,
+//                                            holds it until that file exists
 #include <windows.h>
 
 #include <cstdio>
@@ -21,7 +25,25 @@ int main(int argc, char** argv) {
     rt::free_block(dir);
     return 0;
   }
-  if (argc == 5 && std::strcmp(argv[1], "start") == 0) {
+  if (argc == 2 && (std::strcmp(argv[1], "exename") == 0 || std::strcmp(argv[1], "sysdir") == 0)) {
+    const bool exe = std::strcmp(argv[1], "exename") == 0;
+    char* text = exe ? rt::ExeFileName() : rt::SystemDirectory();
+    std::printf("%s=%s\n", argv[1], text ? text : "(null)");
+    rt::free_block(text);
+    return 0;
+  }
+  if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "single") == 0) {
+    const bool claimed = rt::claim_single_run(argv[2]);
+    std::printf("claimed=%d\n", claimed ? 1 : 0);
+    std::fflush(stdout);
+    if (claimed && argc == 4) {
+      // Bounded, so that a test that fails cannot leave it behind for ever.
+      for (int i = 0; i < 12000 && GetFileAttributesA(argv[3]) == INVALID_FILE_ATTRIBUTES; ++i)
+        Sleep(10);
+    }
+    return 0;
+  }
+  if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "start") == 0) {
     std::optional<bool> wait;
     if (std::strcmp(argv[2], "-") != 0) wait = std::atoi(argv[2]) != 0;
     std::optional<int32_t> mode;
@@ -30,7 +52,9 @@ int main(int argc, char** argv) {
     GetCurrentDirectoryA(sizeof cwd, cwd);
     std::printf("cwd=%s\n", cwd);
     std::fflush(stdout);
-    const bool started = rt::StartProcess(argv[4], wait, mode);
+    std::optional<int32_t> limit;
+    if (argc == 6) limit = std::atoi(argv[5]);
+    const bool started = rt::StartProcess(argv[4], wait, mode, limit);
     std::printf("result=%d\n", started ? 1 : 0);
     return 0;
   }
@@ -38,6 +62,8 @@ int main(int argc, char** argv) {
     std::printf("running=%d\n", rt::ProcessRunning(argv[2]) ? 1 : 0);
     return 0;
   }
-  std::fprintf(stderr, "usage: commands_probe exedir | start WAIT MODE LINE | running NAME\n");
+  std::fprintf(stderr,
+               "usage: commands_probe exedir | exename | sysdir | start WAIT MODE LINE [LIMIT]"
+               " | running NAME | single NAME [HOLD_FILE]\n");
   return 2;
 }

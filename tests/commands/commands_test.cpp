@@ -201,4 +201,51 @@ TEST(RemoveFileCommand, DeletesOnlyWhatCanBeDeleted) {
   EXPECT_TRUE(rt::RemoveFile(in_use.c_str())) << "deletable again once it is closed";
 }
 
+TEST(RemoveFileCommand, EvenReadOnlyClearsTheAttributeFirst) {
+  TempDir dir;
+  const std::string read_only = dir.write("vrnt.zip", "x");
+  SetFileAttributesA(read_only.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE);
+  EXPECT_TRUE(rt::RemoveFile(read_only.c_str(), true));
+  EXPECT_FALSE(exists(read_only));
+
+  const std::string plain = dir.write("plain.txt", "x");
+  EXPECT_TRUE(rt::RemoveFile(plain.c_str(), true));
+  EXPECT_FALSE(rt::RemoveFile((dir.path() + "\\missing.txt").c_str(), true));
+  EXPECT_FALSE(rt::RemoveFile(dir.path().c_str(), true)) << "a directory is not a file";
+  EXPECT_TRUE(exists(dir.path()));
+
+  // One that cannot go for another reason keeps its attribute.
+  const std::string in_use = dir.write("in-use.zip", "x");
+  SetFileAttributesA(in_use.c_str(), FILE_ATTRIBUTE_READONLY);
+  HANDLE held = CreateFileA(in_use.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(rt::RemoveFile(in_use.c_str(), true));
+  CloseHandle(held);
+  EXPECT_TRUE(exists(in_use));
+  EXPECT_NE(GetFileAttributesA(in_use.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+  EXPECT_TRUE(rt::RemoveFile(in_use.c_str(), true)) << "deletable once it is closed";
+}
+
+// ---- SystemDirectory, ExeFileName -----------------------------------------------
+
+TEST(SystemDirectoryCommand, IsWhatTheSystemGives) {
+  char expected[MAX_PATH];
+  const UINT n = GetSystemDirectoryA(expected, MAX_PATH);
+  ASSERT_GT(n, 0u);
+  OwnedText dir{rt::SystemDirectory()};
+  ASSERT_NE(dir.p, nullptr);
+  EXPECT_STREQ(dir.p, expected);
+  EXPECT_FALSE(rt::is_constant_data(dir.p));
+  // Where the system's own programs are, the kill command among them.
+  EXPECT_NE(GetFileAttributesA((std::string(dir.p) + "\\taskkill.exe").c_str()),
+            INVALID_FILE_ATTRIBUTES);
+}
+
+TEST(ExeFileNameCommand, IsTheExecutablesNameAlone) {
+  OwnedText name{rt::ExeFileName()};
+  ASSERT_NE(name.p, nullptr);
+  EXPECT_STREQ(name.p, "test_commands.exe");
+}
+
 }  // namespace

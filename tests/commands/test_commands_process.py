@@ -180,6 +180,88 @@ class Commands(unittest.TestCase):
         vrnt.wait_for(lambda: probe("running", "Voranto.exe").get("running") == "0", 30,
                       what="no Voranto.exe left")
 
+    def test_a_path_is_the_program_and_no_blank_split_prefix_of_it_runs(self):
+        # An install folder with blanks and parentheses; the prefixes that the
+        # system would try for the unquoted line stand one level up.
+        folder, app = self.app_in("Program Files (x86)", "Voranto")
+        for decoy in ("Program.exe", "Program Files.exe"):
+            shutil.copy2(FAKE_APP, self.run_dir.file(decoy))
+        path = windows_path(app)
+        quoted = '"%s"' % path
+        # (command line, the command line the program receives)
+        cases = [(path, quoted),
+                 (quoted, quoted),
+                 (quoted + " --restart 两 words", quoted + " --restart 两 words")]
+        for line, received in cases:
+            with self.subTest(line=line):
+                before = len(starts(folder))
+                self.assertEqual(probe("start", "0", "-", line).get("result"), "1")
+                records = vrnt.wait_for(lambda: starts(folder)[before:], 30, what="the start")
+                self.assertEqual(len(records), 1)
+                self.assertEqual(records[0]["cmdline"], received)
+                self.assertEqual(starts(self.run_dir.path), [], "a decoy one level up ran")
+                end_all_under(folder)
+
+    def test_a_quoted_path_is_never_looked_up_elsewhere(self):
+        # The kill command by the system's own path, with a decoy Taskkill.exe
+        # beside the caller and in its current folder.
+        folder, app = self.app_in("app")
+        running = vrnt.WineProcess(app)
+        self.addCleanup(running.kill)
+        vrnt.wait_for(lambda: starts(folder), 60, what="the fake application to start")
+        caller = self.run_dir.copy_in(PROBE)
+        shutil.copy2(FAKE_APP, self.run_dir.file("Taskkill.exe"))
+        sysdir = probe("sysdir").get("sysdir")
+        self.assertTrue(sysdir)
+        line = '"%s\\taskkill.exe" /f /im "Voranto.exe"' % sysdir
+        got = run_to_end([caller, "start", "1", "1", line, "20000"], self.run_dir.path)
+        self.assertEqual(got.get("result"), "1")
+        running.wait(30)
+        self.assertEqual(starts(self.run_dir.path), [], "the decoy Taskkill.exe ran")
+        # A quoted path that names nothing starts nothing, and finds no other.
+        got = run_to_end([caller, "start", "1", "1", '"Taskkill" /f /im "Voranto.exe"'],
+                         self.run_dir.path)
+        self.assertEqual(got.get("result"), "0")
+        self.assertEqual(starts(self.run_dir.path), [])
+
+    def test_a_bare_name_is_found_as_the_system_finds_it(self):
+        folder, _ = self.app_in("bare")
+        got = probe("start", "0", "-", "Voranto.exe --bare", cwd=folder)
+        self.assertEqual(got.get("result"), "1")
+        records = vrnt.wait_for(lambda: starts(folder), 30, what="the start")
+        self.assertEqual(records[0]["cmdline"], "Voranto.exe --bare")
+
+    def test_a_wait_limit_bounds_the_wait_for_a_program_that_never_ends(self):
+        exe = self.run_dir.copy_in(NEVER_IDLE)
+        # The bound of the probe's run is far above the limit: only a wait
+        # that ignores the limit runs into it.
+        got = probe("start", "1", "2", windows_path(exe), "500", timeout=90)
+        self.assertEqual(got.get("result"), "1")
+        self.assertTrue(pids_under(self.run_dir.path), "it keeps running after the call")
+
+    # ---- claim_single_run, ExeFileName ---------------------------------------------
+
+    def test_one_run_at_a_time(self):
+        name = "vrnt-test-single-%d" % os.getpid()
+        hold = self.run_dir.file("hold")
+        first = vrnt.WineProcess(PROBE, ("single", name, windows_path(hold)))
+        self.addCleanup(first.kill)
+        vrnt.wait_for(lambda: parse(first.output()).get("claimed"), 60, what="the first claim")
+        self.assertEqual(parse(first.output()).get("claimed"), "1")
+        self.assertEqual(probe("single", name).get("claimed"), "0", "while the first holds it")
+        self.assertEqual(probe("single", "other-" + name).get("claimed"), "1", "another name")
+        with open(hold, "w"):
+            pass
+        self.assertEqual(first.wait(30), 0)
+        self.assertEqual(probe("single", name).get("claimed"), "1", "after the first has ended")
+
+    def test_exe_file_name_is_the_name_without_its_folder(self):
+        for name in ("commands_probe.exe", "琝.exe"):
+            with self.subTest(name=name):
+                exe = self.run_dir.copy_in(PROBE, name)
+                got = run_to_end([exe, "exename"], self.run_dir.path)
+                self.assertEqual(got.get("exename"), name)
+
     # ---- ProcessRunning -----------------------------------------------------------
 
     def test_process_running_by_image_name_in_any_case(self):

@@ -61,6 +61,42 @@ class RuntimeErrors(unittest.TestCase):
         self.assertEqual(log, ["library started", "started", "main created", "tick",
                                "library ending gui"])
 
+    # The end with -1 and without the exit routines holds from before the box
+    # is shown: an end that something else asks for while the box is open
+    # ends the same way.
+
+    def start_ends(self, scenario):
+        run = vrnt.RunDir("error")
+        self.addCleanup(run.remove)
+        exe = shutil.copy(os.path.join(PROGRAMS, "ends.exe"), run.file("ends.exe"))
+        p = vrnt.WineProcess(exe, [scenario])
+        self.addCleanup(p.kill)
+
+        def log():
+            with open(run.file("ends.log"), encoding="utf-8") as f:
+                return f.read().splitlines()
+        return p, log
+
+    def test_another_thread_asking_for_the_end_while_the_box_is_open(self):
+        p, log = self.start_ends("error_while_thread_ends")
+        # Nobody confirms the box: the other thread's request ends the program.
+        self.assertEqual(p.wait(60), 255)
+        self.assertEqual(log(), ["library started", "started", "main created", "tick",
+                                 "thread asks", "library ending gui"])
+
+    def test_the_last_window_closed_while_the_box_is_open(self):
+        p, log = self.start_ends("thread_error")
+        vrnt.wait_window("^错误$", timeout=60)
+        main = vrnt.wait_window("^ends-main$", timeout=10)
+        # The box has the keyboard: a click into the window takes it back
+        # (there is no window manager to ask).
+        x, y, w, h = vrnt.window_geometry(main)
+        vrnt.click_at(x + w // 2, y + h // 2)
+        vrnt.press_until_gone(main, "Escape")
+        self.assertEqual(p.wait(30), 255)
+        self.assertEqual(log(), ["library started", "started", "main created", "tick",
+                                 "loop returned", "library ending gui", "static destructor"])
+
 
 if __name__ == "__main__":
     vrnt.main()

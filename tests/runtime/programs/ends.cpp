@@ -80,7 +80,21 @@ void on_main_tick() {
   } else if (scenario == "thread_end_modal") {
     rt::OpenWindow(kSecond, kMain, true);
     log("modal returned");
+  } else if (scenario == "error_while_thread_ends") {
+    // Another thread asks for the end while the error box is open here; the
+    // request is taken inside the box's loop.
+    std::thread([] {
+      for (int i = 0; i < 6000 && !FindWindowA(nullptr, "错误"); ++i) Sleep(10);
+      log("thread asks");
+      rt::end_program(0);
+    }).detach();
+    rt::report_runtime_error("界面出错", 0, kMain, kMainTimer);
+    log("after error");
   } else if (scenario == "thread_error") {
+    // Out of the way of the centred error box, so that it can still be
+    // reached while the box is open.
+    SetWindowPos(rt::core::window_handle(kMain), nullptr, 40, 40, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     std::thread([] {
       rt::report_runtime_error("线程出错", 9, kMain, kMainTimer);
       log("thread resumed");
