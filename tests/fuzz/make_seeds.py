@@ -53,8 +53,9 @@ def py_zip(entries, comment=b"", method=zipfile.ZIP_DEFLATED, stream=False, zip6
     return out.getvalue()
 
 
-def info_zip(files, options=(), stream=False):
-    """files: {relative path (bytes): data, or None for a folder}."""
+def info_zip(files, options=(), stream=False, extra=False):
+    """files: {relative path (bytes): data, or None for a folder}; extra keeps
+    the extended timestamp and owner fields (the owner differs by machine)."""
     with tempfile.TemporaryDirectory() as work:
         src = os.path.join(work.encode(), b"src")
         os.makedirs(src)
@@ -70,14 +71,15 @@ def info_zip(files, options=(), stream=False):
             for n in dirnames + filenames:
                 os.utime(os.path.join(dirpath, n), (STAMP_UNIX, STAMP_UNIX))
         env = dict(os.environ, TZ="UTC", LC_ALL="C")
+        options = tuple(options) + (() if extra else (b"-X",))
         if stream:
             # Written to a pipe, zip cannot seek back: data descriptors.
             names = sorted(files)
-            r = subprocess.run([b"zip", b"-q", b"-X", *options, b"-"] + names, cwd=src, env=env,
+            r = subprocess.run([b"zip", b"-q", *options, b"-"] + names, cwd=src, env=env,
                                check=True, stdout=subprocess.PIPE)
             return r.stdout
         archive = os.path.join(work.encode(), b"a.zip")
-        subprocess.run([b"zip", b"-q", b"-X", *options, b"-r", archive, b"."], cwd=src, env=env, check=True)
+        subprocess.run([b"zip", b"-q", *options, b"-r", archive, b"."], cwd=src, env=env, check=True)
         with open(archive, "rb") as f:
             return f.read()
 
@@ -99,6 +101,7 @@ def zips():
     yield "py-zip64.zip", py_zip([("z.txt", text, 0)], zip64=True)
     yield "iz-tree.zip", info_zip({b"small.txt": b"hello\r\n", b"empty.bin": b"", b"d1/d2/deep.txt": b"deep",
                                    b"empty-dir": None, gbk: b"gbk", b"with blanks/a b.txt": text})
+    yield "iz-extra-fields.zip", info_zip({b"x.txt": text, b"d/": None}, extra=True)
     yield "iz-stored.zip", info_zip({b"s.txt": text}, options=(b"-0",))
     yield "iz-descriptors.zip", info_zip({b"s.txt": text, b"t.txt": b"tee"}, stream=True)
     yield "iz-zip64.zip", info_zip({b"z.txt": text}, options=(b"-fz",))
