@@ -33,7 +33,7 @@ class WindowsDuringDownload(UpdateTestCase):
             self.assertTrue(updater.running(), "closing the progress window alone ends nothing")
             # Nothing has the keyboard focus once the progress window is gone
             # (there is no window manager), so the user clicks.
-            vrnt.click_close_button(notice)
+            vrnt.click_close_until_gone(notice)
             self.assertEqual(updater.wait(60), 0)
             stop.set()
         # No finishing sequence ran: no box, the application untouched.

@@ -454,16 +454,32 @@ def click_close_button(wid):
     click_at(x + w - 1 - 15, y + 1 + 15)
 
 
-def press_until_gone(wid, key="Return", timeout=30.0):
-    """Presses `key` in window `wid` until the window is gone. A key sent
-    while a freshly shown box is still taking its focus can be lost, so one
-    press is not enough to rely on."""
+def until_gone(wid, act, what, timeout=30.0, settle=1.0):
+    """Does `act()` until window `wid` is gone, waiting `settle` seconds after
+    each time. Input that reaches a window while it is still taking its focus,
+    or while the system is busy, can be lost, so once is not enough to rely on."""
     deadline = time.monotonic() + timeout
     while True:
-        press_key(wid, key)
+        act()
         try:
-            wait_for(lambda: wid not in find_windows(""), 1.0, what="window %d to go" % wid)
+            wait_for(lambda: wid not in find_windows(""), settle, what="window %d to go" % wid)
             return
         except AssertionError:
             if time.monotonic() > deadline:
-                raise AssertionError("window %d did not go after pressing %s for %.0f s" % (wid, key, timeout))
+                raise AssertionError("window %d did not go after %s for %.0f s" % (wid, what, timeout))
+
+
+def press_until_gone(wid, key="Return", timeout=30.0):
+    """Presses `key` in window `wid` until the window is gone."""
+    until_gone(wid, lambda: press_key(wid, key), "pressing " + key, timeout)
+
+
+def click_close_until_gone(wid, timeout=30.0):
+    """Clicks the skinned frame's close button until the window is gone (a
+    window's close takes a moment under Wine, so the next click waits)."""
+    def click():
+        try:
+            click_close_button(wid)
+        except KeyError:  # gone meanwhile
+            pass
+    until_gone(wid, click, "clicking its close button", timeout, settle=4.0)
