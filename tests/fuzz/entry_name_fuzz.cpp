@@ -13,16 +13,9 @@
 #include <vector>
 
 #include "platform/zip/entry_name.h"
+#include "tests/fuzz/contract.h"
 
 namespace {
-
-#define CHECK(cond)                                                        \
-  do {                                                                     \
-    if (!(cond)) {                                                         \
-      std::fprintf(stderr, "%s:%d: contract broken: %s\n", __FILE__, __LINE__, #cond); \
-      std::abort();                                                        \
-    }                                                                      \
-  } while (0)
 
 std::optional<std::wstring> decode(iconv_t cd, const uint8_t* data, size_t size) {
   if (cd == reinterpret_cast<iconv_t>(-1)) std::abort();

@@ -12,16 +12,9 @@
 #include <string>
 
 #include "updater/exe_name.h"
+#include "tests/fuzz/contract.h"
 
 namespace {
-
-#define CHECK(cond)                                                        \
-  do {                                                                     \
-    if (!(cond)) {                                                         \
-      std::fprintf(stderr, "%s:%d: contract broken: %s\n", __FILE__, __LINE__, #cond); \
-      std::abort();                                                        \
-    }                                                                      \
-  } while (0)
 
 // Strict GBK decoding (glibc's table, close to code page 936): nothing for an
 // invalid sequence.

@@ -16,16 +16,9 @@
 
 #include "platform/signature/signing.h"
 #include "platform/zip/reader.h"
+#include "tests/fuzz/contract.h"
 
 namespace {
-
-#define CHECK(cond)                                                        \
-  do {                                                                     \
-    if (!(cond)) {                                                         \
-      std::fprintf(stderr, "%s:%d: contract broken: %s\n", __FILE__, __LINE__, #cond); \
-      std::abort();                                                        \
-    }                                                                      \
-  } while (0)
 
 constexpr size_t kSignedTail = sig::kEocdSize + sig::kCommentSize;
 

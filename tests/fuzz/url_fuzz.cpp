@@ -8,16 +8,9 @@
 #include <string_view>
 
 #include "platform/net/url.h"
+#include "tests/fuzz/contract.h"
 
 namespace {
-
-#define CHECK(cond)                                                        \
-  do {                                                                     \
-    if (!(cond)) {                                                         \
-      std::fprintf(stderr, "%s:%d: contract broken: %s\n", __FILE__, __LINE__, #cond); \
-      std::abort();                                                        \
-    }                                                                      \
-  } while (0)
 
 bool equal(const net::Url& a, const net::Url& b) {
   return a.scheme == b.scheme && a.host == b.host && a.port == b.port && a.path == b.path;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/zip/reader.h"
+#include "tests/fuzz/contract.h"
 
 namespace {
 
@@ -27,13 +28,6 @@ namespace {
 constexpr uint64_t kReadLimit = 4u << 20;
 constexpr uint64_t kByteByByteLimit = 64u << 10;
 
-#define CHECK(cond)                                                        \
-  do {                                                                     \
-    if (!(cond)) {                                                         \
-      std::fprintf(stderr, "%s:%d: contract broken: %s\n", __FILE__, __LINE__, #cond); \
-      std::abort();                                                        \
-    }                                                                      \
-  } while (0)
 
 // Read sizes taken from the input: a small generator seeded by its bytes.
 class Sizes {

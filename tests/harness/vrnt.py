@@ -264,6 +264,31 @@ class RunDir:
         shutil.rmtree(self.top, ignore_errors=True)
 
 
+class ProbeRun:
+    """One run of a probe program (build/programs/PROGRAM.exe), copied into a
+    folder of its own, where it keeps its log, ends.log."""
+
+    def __init__(self, program, args=()):
+        self.dir = RunDir(program)
+        exe = shutil.copy(os.path.join(BUILD_DIR, "programs", program + ".exe"),
+                          self.dir.file(program + ".exe"))
+        self.proc = WineProcess(exe, list(args))
+
+    def log(self):
+        try:
+            with open(self.dir.file("ends.log"), encoding="utf-8") as f:
+                return f.read().splitlines()
+        except FileNotFoundError:
+            return []
+
+    def wait_line(self, line, timeout=60):
+        wait_for(lambda: line in self.log(), timeout, what="%r in the log" % line)
+
+    def close(self):
+        self.proc.kill()
+        self.dir.remove()
+
+
 # ---- servers on loopback -------------------------------------------------------
 
 def port_free(port, host="127.0.0.1"):

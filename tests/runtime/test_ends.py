@@ -1,13 +1,9 @@
 """Every way a program on the run time ends: which thread runs the clean-up,
 whether the exit routines run (once each, in registration order), whether the
 libraries hear of it, whether static destructors run, and the exit code."""
-import os
-import shutil
 import unittest
 
 import vrnt
-
-PROGRAMS = os.path.join(vrnt.BUILD_DIR, "programs")
 
 # What every run logs before its windows open.
 START = ["library started", "started", "main created"]
@@ -15,22 +11,8 @@ START = ["library started", "started", "main created"]
 CLEAN_UP = ["exit A gui ending", "exit B", "library ending gui"]
 
 
-class Run:
-    def __init__(self, scenario):
-        self.dir = vrnt.RunDir("ends")
-        exe = shutil.copy(os.path.join(PROGRAMS, "ends.exe"), self.dir.file("ends.exe"))
-        self.proc = vrnt.WineProcess(exe, [scenario])
-
-    def log(self):
-        try:
-            with open(self.dir.file("ends.log"), encoding="utf-8") as f:
-                return f.read().splitlines()
-        except FileNotFoundError:
-            return []
-
-    def close(self):
-        self.proc.kill()
-        self.dir.remove()
+def Run(scenario):
+    return vrnt.ProbeRun("ends", [scenario])
 
 
 class Ends(unittest.TestCase):

@@ -3,13 +3,9 @@ Close requests are held back, the last window's end ends nothing, an end
 asked for meanwhile waits, and the sequence's own end_program gives the exit
 code after the exit routine has run once. It cannot begin once the end has
 begun, and when both start at the same moment exactly one of them wins."""
-import os
-import shutil
 import unittest
 
 import vrnt
-
-PROGRAMS = os.path.join(vrnt.BUILD_DIR, "programs")
 
 
 def focus(wid):
@@ -20,26 +16,8 @@ def focus(wid):
     vrnt.click_at(x + w // 2, y + h - 20)
 
 
-class Run:
-    def __init__(self, *args):
-        self.dir = vrnt.RunDir("sequence")
-        exe = shutil.copy(os.path.join(PROGRAMS, "final_sequence.exe"),
-                          self.dir.file("final_sequence.exe"))
-        self.proc = vrnt.WineProcess(exe, list(args))
-
-    def log(self):
-        try:
-            with open(self.dir.file("ends.log"), encoding="utf-8") as f:
-                return f.read().splitlines()
-        except FileNotFoundError:
-            return []
-
-    def wait_line(self, line, timeout=60):
-        vrnt.wait_for(lambda: line in self.log(), timeout, what="%r in the log" % line)
-
-    def close(self):
-        self.proc.kill()
-        self.dir.remove()
+def Run(*args):
+    return vrnt.ProbeRun("final_sequence", args)
 
 
 class FinalSequence(unittest.TestCase):

@@ -27,28 +27,17 @@
 
 #include "platform/runtime/control.h"
 #include "platform/runtime/core.h"
+#include "tests/runtime/programs/probe_log.h"
 
 namespace {
-
-constexpr uint32_t kMain = 4096, kMainTimer = 16, kSecond = 8192;
 
 constexpr WPARAM kDoneMarker = 0x5E0;
 
 std::string scenario;
-DWORD main_thread = 0;
 std::atomic<bool> released{false};
 
-void log(const std::string& line) {
-  HANDLE f = CreateFileA("ends.log", FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return;
-  const std::string text = line + "\n";
-  DWORD written;
-  WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-  CloseHandle(f);
-}
-
-std::string on_gui() { return GetCurrentThreadId() == main_thread ? "gui" : "other"; }
+using probe::kMain, probe::kMainTimer, probe::kSecond, probe::log, probe::main_thread,
+    probe::on_gui;
 std::string flag(bool b) { return b ? "1" : "0"; }
 
 bool begin_on_another_thread() {
