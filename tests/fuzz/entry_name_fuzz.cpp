@@ -14,22 +14,9 @@
 
 #include "platform/zip/entry_name.h"
 #include "tests/fuzz/contract.h"
+#include "tests/fuzz/decode.h"
 
 namespace {
-
-std::optional<std::wstring> decode(iconv_t cd, const uint8_t* data, size_t size) {
-  if (cd == reinterpret_cast<iconv_t>(-1)) std::abort();
-  iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  std::wstring out(size + 1, L'\0');
-  char* in = reinterpret_cast<char*>(const_cast<uint8_t*>(data));
-  size_t in_left = size;
-  char* o = reinterpret_cast<char*>(out.data());
-  size_t out_left = out.size() * sizeof(wchar_t);
-  size_t r = iconv(cd, &in, &in_left, &o, &out_left);
-  if (r == static_cast<size_t>(-1) || in_left != 0) return std::nullopt;
-  out.resize(out.size() - out_left / sizeof(wchar_t));
-  return out;
-}
 
 void check(const std::wstring& name) {
   auto path = zip::relative_entry_path(name);

@@ -13,24 +13,13 @@
 
 #include "updater/exe_name.h"
 #include "tests/fuzz/contract.h"
+#include "tests/fuzz/decode.h"
 
 namespace {
 
-// Strict GBK decoding (glibc's table, close to code page 936): nothing for an
-// invalid sequence.
 std::optional<std::wstring> from_gbk(const uint8_t* data, size_t size) {
   static iconv_t cd = iconv_open("WCHAR_T", "GBK");
-  if (cd == reinterpret_cast<iconv_t>(-1)) std::abort();
-  iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  std::wstring out(size + 1, L'\0');
-  char* in = reinterpret_cast<char*>(const_cast<uint8_t*>(data));
-  size_t in_left = size;
-  char* o = reinterpret_cast<char*>(out.data());
-  size_t out_left = out.size() * sizeof(wchar_t);
-  if (iconv(cd, &in, &in_left, &o, &out_left) == static_cast<size_t>(-1) || in_left != 0)
-    return std::nullopt;
-  out.resize(out.size() - out_left / sizeof(wchar_t));
-  return out;
+  return decode(cd, data, size);
 }
 
 bool refused_character(wchar_t c) {

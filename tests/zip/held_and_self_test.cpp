@@ -79,13 +79,8 @@ class OtherOpening {
 class Scratch : public ::testing::Test {
  protected:
   void SetUp() override {
-    wchar_t tmp[MAX_PATH];
-    GetTempPathW(MAX_PATH, tmp);
-    static int serial = 0;
-    root_ = std::wstring(tmp) + L"vrnt-held-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-            std::to_wstring(++serial);
-    remove_tree(root_);
-    ASSERT_TRUE(CreateDirectoryW(root_.c_str(), nullptr));
+    root_ = ziptest::new_scratch_folder(L"vrnt-held-");
+    ASSERT_TRUE(ziptest::is_folder(root_));
   }
   void TearDown() override { remove_tree(root_); }
 

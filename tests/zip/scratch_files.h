@@ -65,4 +65,22 @@ inline bool exists(const std::wstring& path) {
   return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+inline bool is_folder(const std::wstring& path) {
+  const DWORD a = GetFileAttributesW(path.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// A new, empty scratch folder under the temporary folder, named for this
+// process and a running count.
+inline std::wstring new_scratch_folder(const std::wstring& prefix) {
+  wchar_t tmp[MAX_PATH];
+  GetTempPathW(MAX_PATH, tmp);
+  static int serial = 0;
+  std::wstring folder = std::wstring(tmp) + prefix + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                        std::to_wstring(++serial);
+  remove_tree(folder);
+  CreateDirectoryW(folder.c_str(), nullptr);
+  return folder;
+}
+
 }  // namespace ziptest

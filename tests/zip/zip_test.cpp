@@ -31,10 +31,6 @@ constexpr uint32_t kControl = 0x1601002D;
 
 std::string utf8(std::u8string_view s) { return std::string(s.begin(), s.end()); }
 
-bool is_dir(const std::wstring& path) {
-  DWORD a = GetFileAttributesW(path.c_str());
-  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
-}
 
 // Names of leftover temporary files anywhere under `path`.
 std::vector<std::wstring> temp_files(const std::wstring& path) {
@@ -83,13 +79,8 @@ std::string big_text(size_t size) {
 class ZipTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    wchar_t tmp[MAX_PATH];
-    GetTempPathW(MAX_PATH, tmp);
-    static int serial = 0;
-    root_ = std::wstring(tmp) + L"vrnt-zip-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-            std::to_wstring(++serial);
-    remove_tree(root_);
-    ASSERT_TRUE(CreateDirectoryW(root_.c_str(), nullptr));
+    root_ = ziptest::new_scratch_folder(L"vrnt-zip-");
+    ASSERT_TRUE(ziptest::is_folder(root_));
     target_ = root_ + L"\\t";
     archive_ = root_ + L"\\a.zip";
   }
@@ -293,8 +284,8 @@ TEST_F(ZipTest, CraftedArchives) {
       ASSERT_TRUE(got) << ansi(path);
       EXPECT_TRUE(*got == contents) << ansi(path) << ": " << got->size() << " bytes";
     }
-    for (const auto& d : c.dirs) EXPECT_TRUE(is_dir(in_target(d))) << ansi(d);
-    for (const auto& a : c.absent) EXPECT_FALSE(exists(in_target(a)) && !is_dir(in_target(a))) << ansi(a);
+    for (const auto& d : c.dirs) EXPECT_TRUE(ziptest::is_folder(in_target(d))) << ansi(d);
+    for (const auto& a : c.absent) EXPECT_FALSE(exists(in_target(a)) && !ziptest::is_folder(in_target(a))) << ansi(a);
     EXPECT_FALSE(exists(L"C:\\vrnt-zip-escape.txt"));
     EXPECT_TRUE(temp_files(root_).empty());
   }
