@@ -25,15 +25,16 @@ class Finishing(UpdateTestCase):
 
     def start_update(self):
         """A run directory with the application running and the updater
-        downloading the big archive from nginx; returns (run, updater, server)."""
+        downloading the big archive from nginx (self.server); returns (run,
+        updater)."""
         run = make_run_dir(extra_files={"version.txt": b"1", "vrnt.exe": b"old"})
         self.dirs.append(run)
         www = serve_dir(self.archive)
         self.dirs.append(www)
         start_fake_app(run)
-        server = vrnt.Nginx(www.path)
-        server.__enter__()
-        self.addCleanup(server.__exit__, None, None, None)
+        self.server = vrnt.Nginx(www.path)
+        self.server.__enter__()
+        self.addCleanup(self.server.__exit__, None, None, None)
         updater = vrnt.WineProcess(run.file("updater.exe"))
         return run, updater
 
@@ -50,11 +51,21 @@ class Finishing(UpdateTestCase):
                                 "updater.exe", "starts.log")
                    for name in os.listdir(run.path))
 
-    def checking_signature(self, pid):
-        """True while the signature is being checked: the archive has arrived
-        (read once from the socket) and is being read a second time from the
-        disk, while the application still runs."""
-        return vrnt.read_bytes(pid) > 1.3 * len(self.archive) and running_pids()
+    def signature_check(self, server, pid, app_pid):
+        """A poll that is true while the signature is being checked: the
+        archive has been sent whole, the updater has read a fifth of it again
+        since, and the application still runs. Cheap, since the check takes
+        less than a second."""
+        sent_at = []
+
+        def poll():
+            if not sent_at:
+                if "GET /soft/vrnt.zip" not in server.access_log():
+                    return False
+                sent_at.append(vrnt.read_bytes(pid))
+            return (vrnt.read_bytes(pid) - sent_at[0] > 0.2 * len(self.archive)
+                    and vrnt.process_alive(app_pid))
+        return poll
 
     def close_both_windows(self, notice, progress):
         vrnt.press_key(progress, "Escape")
@@ -89,7 +100,8 @@ class Finishing(UpdateTestCase):
         notice = vrnt.wait_window(vrnt.NOTICE_WINDOW, timeout=60)
         progress = vrnt.wait_progress_window()
         pid = self.updater_pid()
-        vrnt.wait_for(lambda: self.checking_signature(pid), 180, interval=0.02,
+        app_pid = running_pids()[0]
+        vrnt.wait_for(self.signature_check(self.server, pid, app_pid), 180, interval=0.002,
                       what="the signature check")
         self.close_both_windows(notice, progress)
         self.check_finished_update(run, updater, notice, progress)

@@ -191,6 +191,16 @@ def wait_progress_window(timeout=30.0):
     return wait_for(find_progress_window, timeout, what="the progress window")
 
 
+def process_alive(pid):
+    """True while the process runs (an ended one that its parent has not
+    reaped yet counts as ended)."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] not in ("Z", "X")
+    except (OSError, IndexError):
+        return False
+
+
 def read_bytes(pid):
     """The bytes that a process has read so far, from files and sockets alike
     (the kernel's count of what it asked read calls for)."""
