@@ -265,10 +265,13 @@ class Commands(unittest.TestCase):
     # ---- ProcessRunning -----------------------------------------------------------
 
     def test_process_running_by_image_name_in_any_case(self):
-        apps = [vrnt.WineProcess(self.app_in("a", name=n)[1]) for n in ("Voranto.exe", "沃兰托.exe")]
-        for p in apps:
-            self.addCleanup(p.kill)
-        vrnt.wait_for(lambda: len(starts(self.run_dir.file("a"))) == 2, 60, what="both to start")
+        # One after the other: two starts at one moment on a loaded machine
+        # have been seen to miss the bound.
+        for count, name in enumerate(("Voranto.exe", "沃兰托.exe"), 1):
+            app = vrnt.WineProcess(self.app_in("a", name=name)[1])
+            self.addCleanup(app.kill)
+            vrnt.wait_for(lambda: len(starts(self.run_dir.file("a"))) == count, 60,
+                          what="%s to start" % name)
         cases = [("Voranto.exe", "1"), ("VORANTO.EXE", "1"), ("voranto.exe", "1"),
                  ("沃兰托.EXE", "1"), ("Voranto", "0"), ("oranto.exe", "0"),
                  ("Voranto.exe ", "0"), ("", "0")]
