@@ -141,10 +141,16 @@ class ScriptedServer:
 def slow_handler(body, chunk=4096, pause=0.05, stall_after=None, stop=None):
     """A handler class that serves `body` in chunks with a pause between them;
     with stall_after it stops sending after that many bytes until `stop` (a
-    threading.Event) is set."""
+    threading.Event) is set, and answers no later request (the client's
+    retries) before then, so that the download neither ends nor fails."""
+    requests = []
 
     class Slow(http.server.BaseHTTPRequestHandler):
         def do_GET(self):
+            requests.append(self.path)
+            if stall_after is not None and len(requests) > 1:
+                stop.wait(120)
+                return
             self.send_response(200)
             self.send_header("Content-Length", str(len(body)))
             self.end_headers()
