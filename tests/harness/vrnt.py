@@ -58,7 +58,9 @@ class WineProcess:
         try:
             return self.proc.wait(timeout)
         except subprocess.TimeoutExpired:
-            raise AssertionError("%s did not end within %.0f s" % (os.path.basename(self.exe), timeout))
+            shot = screenshot("timeout-%d" % int(time.time() * 1000))
+            raise AssertionError("%s did not end within %.0f s; visible windows: %r; screen: %s"
+                                 % (os.path.basename(self.exe), timeout, window_names(), shot))
 
     def running(self):
         return self.proc.poll() is None
@@ -219,7 +221,10 @@ def press_key(wid, key):
 
 
 def click_at(x, y, button=1):
-    """A mouse click at screen coordinates."""
+    """A mouse click at screen coordinates. The pointer comes from elsewhere,
+    as a user's does: a window that appeared under a pointer that has not
+    moved since has seen no motion over it."""
+    xdotool("mousemove", "--sync", str(max(0, x - 40)), str(max(0, y + 40)))
     xdotool("mousemove", "--sync", str(x), str(y))
     xdotool("click", str(button))
 
