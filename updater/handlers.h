@@ -4,9 +4,15 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+
+#include "platform/runtime/runtime.h"
 
 namespace updater {
 
+// The program's run, from the one-run claim to the end of its message loop,
+// with the windows' events bound to `handlers`. program_entry's work.
+int32_t run_program(std::span<const rt::HandlerBinding> handlers);
 void release_globals();
 
 void on_notice_window_created();

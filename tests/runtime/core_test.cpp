@@ -219,6 +219,3 @@ TEST_F(UpdaterWindows, TheFramesCaptionButtonsInTheirOrder) {
 }
 
 }  // namespace
-
-// This executable loads no windows of its own.
-std::span<const rt::HandlerBinding> rt::program_handlers() { return {}; }
