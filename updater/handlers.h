@@ -30,4 +30,8 @@ void on_progress_timer();
 
 [[noreturn]] void finish_update();
 
+// The finishing sequence that a finished download starts: finish_update. The
+// handlers' tests put a stand-in here, which must not return either.
+extern void (*finish_routine)();
+
 }  // namespace updater

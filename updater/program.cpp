@@ -24,6 +24,8 @@ void release_globals() {
   rt::free_block(download_object);
 }
 
+void (*finish_routine)() = &finish_update;
+
 namespace {
 // Held for the whole run, so that a second updater touches nothing.
 const char kSingleRunName[] = "Local\\Voranto.Updater.OneRun";
