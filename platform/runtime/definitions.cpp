@@ -22,7 +22,7 @@
 #include <string>
 
 #include "platform/text.h"
-#include "platform/runtime/core.h"
+#include "platform/runtime/definitions.h"
 
 namespace rt {
 namespace core {
@@ -150,10 +150,6 @@ WindowDefinition read_window(const json& w, std::span<const HandlerBinding> hand
 }
 
 }  // namespace
-
-std::wstring utf8_to_wide(std::string_view s) { return platform::to_wide(s, CP_UTF8); }
-
-std::string utf8_to_ansi(std::string_view s) { return platform::from_wide(utf8_to_wide(s)); }
 
 Definitions parse_definitions(std::string_view source, std::span<const HandlerBinding> handlers) {
   json doc;

@@ -9,7 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/runtime/core.h"
+#include "platform/runtime/definitions.h"
+#include "platform/runtime/ending.h"
+#include "platform/runtime/libraries.h"
+#include "platform/runtime/owner_window.h"
+#include "platform/runtime/program_windows.h"
+#include "platform/runtime/run_directory.h"
 
 namespace rt {
 namespace core {

@@ -8,7 +8,10 @@
 #include <string>
 
 #include "platform/text.h"
-#include "platform/runtime/core.h"
+#include "platform/runtime/definitions.h"
+#include "platform/runtime/libraries.h"
+#include "platform/runtime/owner_window.h"
+#include "platform/runtime/run_directory.h"
 
 namespace rt {
 namespace core {

@@ -8,7 +8,8 @@
 #include <thread>
 
 #include "platform/runtime/control.h"
-#include "platform/runtime/core.h"
+#include "platform/runtime/libraries.h"
+#include "platform/runtime/program_windows.h"
 #include "tests/runtime/programs/probe_log.h"
 
 namespace {

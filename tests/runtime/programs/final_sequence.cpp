@@ -26,7 +26,7 @@
 #include <thread>
 
 #include "platform/runtime/control.h"
-#include "platform/runtime/core.h"
+#include "platform/runtime/program_windows.h"
 #include "platform/skin/skin.h"
 #include "tests/runtime/programs/probe_log.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/runtime/control.h"
-#include "platform/runtime/core.h"
+#include "platform/runtime/program_windows.h"
 
 namespace probe {
 
