@@ -130,7 +130,7 @@ WindowDefinition read_window(const json& w, std::span<const HandlerBinding> hand
   out.control_box = flag(w, "control_box", true);
   out.min_box = flag(w, "min_box", false);
   out.max_box = flag(w, "max_box", false);
-  out.esc_closes = flag(w, "esc_closes", false);
+  out.esc_closes = flag(w, "esc_closes", out.esc_closes);
   out.topmost = flag(w, "topmost", false);
   out.show_in_taskbar = flag(w, "show_in_taskbar", true);
   out.visible = flag(w, "visible", true);

@@ -29,6 +29,8 @@ struct ControlDefinition {
   std::map<int32_t, Handler> events;  // event index -> bound handler
 };
 
+// The members' initial values are the defaults of a definition that leaves the
+// field out.
 struct WindowDefinition {
   uint32_t id = 0;
   uint32_t unit_id = 0;
@@ -38,7 +40,7 @@ struct WindowDefinition {
   int stored_left = 0, stored_top = 0;
   bool centred = true;
   bool control_box = true, min_box = false, max_box = false;
-  bool esc_closes = true;
+  bool esc_closes = false;
   bool topmost = false;
   bool show_in_taskbar = true;
   bool visible = true;
