@@ -32,7 +32,6 @@ int32_t final_code(int32_t code);
 // Called when a window of the program is destroyed: posts the quit request
 // once the last one is gone and the message loop has begun.
 void window_destroyed();
-bool message_loop_begun();
 void begin_message_loop();
 void set_quit_code(int32_t code);
 

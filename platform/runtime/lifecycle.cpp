@@ -126,7 +126,6 @@ int32_t final_code(int32_t code) {
 
 HWND owner_window() { return life().owner.load(); }
 
-bool message_loop_begun() { return life().loop_begun; }
 void begin_message_loop() { life().loop_begun = true; }
 void set_quit_code(int32_t code) { life().quit_code = code; }
 
