@@ -24,18 +24,6 @@ function(vrnt_gtest name)
                        PROPERTIES TIMEOUT 300 ${T_PROPERTIES})
 endfunction()
 
-# vrnt_add_subdirectories(): every direct subfolder that has a CMakeLists.txt,
-# in name order, so that a new module or test folder needs no edit here.
-function(vrnt_add_subdirectories)
-  file(GLOB children RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
-  list(SORT children)
-  foreach(child ${children})
-    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
-      add_subdirectory(${child})
-    endif()
-  endforeach()
-endfunction()
-
 # vrnt_python_tests([LOCK name] [TIMEOUT s]): each test_*.py of the current
 # folder becomes one ctest test, run with python3 against this build tree.
 # Tests that use the desktop or the update port share a lock, so they run one
