@@ -1,21 +1,24 @@
-# Helpers shared by the module CMake files.
+# Helpers shared by the module CMake files. Sources are listed by name, so that
+# a new file goes into the target that its CMakeLists.txt names.
 
-# vrnt_module(NAME [LIBS ...]): a static library of the .cpp files in the
-# current folder, with the repository root on its include path.
+# vrnt_module(NAME SOURCES ... [LIBS ...]): a static library of the listed
+# sources, with the repository root on its include path.
 function(vrnt_module name)
-  cmake_parse_arguments(M "" "" "LIBS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  add_library(${name} STATIC ${srcs})
+  cmake_parse_arguments(M "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT M_SOURCES)
+    message(FATAL_ERROR "vrnt_module(${name}): list its SOURCES")
+  endif()
+  add_library(${name} STATIC ${M_SOURCES})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR} ${VRNT_GENERATED})
   target_link_libraries(${name} PUBLIC ${M_LIBS})
 endfunction()
 
-# vrnt_gtest(NAME [SOURCES ...] [LIBS ...]): a GoogleTest executable whose cases
-# ctest discovers and runs under Wine. Without SOURCES, every .cpp of the folder.
+# vrnt_gtest(NAME SOURCES ... [LIBS ...] [PROPERTIES ...]): a GoogleTest
+# executable whose cases ctest discovers and runs under Wine.
 function(vrnt_gtest name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   if(NOT T_SOURCES)
-    file(GLOB T_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    message(FATAL_ERROR "vrnt_gtest(${name}): list its SOURCES")
   endif()
   add_executable(${name} ${T_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${VRNT_GENERATED})
