@@ -2,7 +2,8 @@
 # a new file goes into the target that its CMakeLists.txt names.
 
 # vrnt_module(NAME SOURCES ... [LIBS ...]): a static library of the listed
-# sources, with the repository root on its include path.
+# sources. The repository root and the generated headers are on its PUBLIC
+# include path, so that whatever links it inherits them.
 function(vrnt_module name)
   cmake_parse_arguments(M "" "" "SOURCES;LIBS" ${ARGN})
   if(NOT M_SOURCES)
@@ -14,14 +15,14 @@ function(vrnt_module name)
 endfunction()
 
 # vrnt_gtest(NAME SOURCES ... [LIBS ...] [PROPERTIES ...]): a GoogleTest
-# executable whose cases ctest discovers and runs under Wine.
+# executable whose cases ctest discovers and runs under Wine. Its include path
+# comes from the libraries it links.
 function(vrnt_gtest name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   if(NOT T_SOURCES)
     message(FATAL_ERROR "vrnt_gtest(${name}): list its SOURCES")
   endif()
   add_executable(${name} ${T_SOURCES})
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${VRNT_GENERATED})
   target_link_libraries(${name} PRIVATE ${T_LIBS} gtest gmock)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 180 DISCOVERY_MODE PRE_TEST
                        PROPERTIES TIMEOUT 300 ${T_PROPERTIES})
