@@ -1,39 +1,31 @@
-# Helpers shared by the module CMake files.
+# Helpers shared by the module CMake files. Sources are listed by name, so that
+# a new file goes into the target that its CMakeLists.txt names.
 
-# vrnt_module(NAME [LIBS ...]): a static library of the .cpp files in the
-# current folder, with the repository root on its include path.
+# vrnt_module(NAME SOURCES ... [LIBS ...]): a static library of the listed
+# sources. The repository root and the generated headers are on its PUBLIC
+# include path, so that whatever links it inherits them.
 function(vrnt_module name)
-  cmake_parse_arguments(M "" "" "LIBS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  add_library(${name} STATIC ${srcs})
+  cmake_parse_arguments(M "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT M_SOURCES)
+    message(FATAL_ERROR "vrnt_module(${name}): list its SOURCES")
+  endif()
+  add_library(${name} STATIC ${M_SOURCES})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR} ${VRNT_GENERATED})
   target_link_libraries(${name} PUBLIC ${M_LIBS})
 endfunction()
 
-# vrnt_gtest(NAME [SOURCES ...] [LIBS ...]): a GoogleTest executable whose cases
-# ctest discovers and runs under Wine. Without SOURCES, every .cpp of the folder.
+# vrnt_gtest(NAME SOURCES ... [LIBS ...] [PROPERTIES ...]): a GoogleTest
+# executable whose cases ctest discovers and runs under Wine. Its include path
+# comes from the libraries it links.
 function(vrnt_gtest name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   if(NOT T_SOURCES)
-    file(GLOB T_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    message(FATAL_ERROR "vrnt_gtest(${name}): list its SOURCES")
   endif()
   add_executable(${name} ${T_SOURCES})
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${VRNT_GENERATED})
   target_link_libraries(${name} PRIVATE ${T_LIBS} gtest gmock)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 180 DISCOVERY_MODE PRE_TEST
                        PROPERTIES TIMEOUT 300 ${T_PROPERTIES})
-endfunction()
-
-# vrnt_add_subdirectories(): every direct subfolder that has a CMakeLists.txt,
-# in name order, so that a new module or test folder needs no edit here.
-function(vrnt_add_subdirectories)
-  file(GLOB children RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
-  list(SORT children)
-  foreach(child ${children})
-    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
-      add_subdirectory(${child})
-    endif()
-  endforeach()
 endfunction()
 
 # vrnt_python_tests([LOCK name] [TIMEOUT s]): each test_*.py of the current

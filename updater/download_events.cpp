@@ -32,7 +32,7 @@ int32_t on_download_event(int32_t event_code, int32_t value1, int32_t value2, in
   } else if (event_code == net::event_task_ended) {
     // Once begun, the sequence holds the program's end back until it has
     // finished; a task that the program's own end stopped is no update.
-    if (rt::begin_final_sequence()) finish_update();
+    if (rt::begin_final_sequence()) finish_routine();
     remove_stopped_archive();
   } else if (event_code == net::event_file_exists) {
     // An archive that could not be removed before the download: give up

@@ -1,6 +1,9 @@
 // Program entry and shut-down.
 #include "platform/net/download.h"
+#include "platform/runtime/control.h"
 #include "platform/runtime/runtime.h"
+#include "platform/skin/skin.h"
+#include "platform/zip/zip.h"
 #include "updater/globals.h"
 #include "updater/handlers.h"
 #include "updater/ids.h"
@@ -21,19 +24,24 @@ void release_globals() {
   rt::free_block(download_object);
 }
 
-}  // namespace updater
+void (*finish_routine)() = &finish_update;
 
 namespace {
 // Held for the whole run, so that a second updater touches nothing.
 const char kSingleRunName[] = "Local\\Voranto.Updater.OneRun";
 }  // namespace
 
-int32_t program_entry() {
+int32_t run_program(std::span<const rt::HandlerBinding> handlers) {
   if (!rt::claim_single_run(kSingleRunName)) return 0;
-  rt::runtime_init();
-  updater::init_globals();
-  rt::register_exit_routine(&updater::release_globals);
-  rt::open_startup_window(updater::notice_window);
+  // The libraries of the windows' controls, in the order they start.
+  static const rt::SupportLibrary* const libraries[] = {&rt::core_library(), &net::library(),
+                                                        &zip::library(), &skin::library()};
+  rt::runtime_init(libraries, handlers);
+  init_globals();
+  rt::register_exit_routine(&release_globals);
+  rt::open_startup_window(notice_window);
   rt::run_message_loop();
   return 0;
 }
+
+}  // namespace updater

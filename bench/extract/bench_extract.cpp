@@ -10,8 +10,6 @@
 #include "platform/signature/signature.h"
 #include "platform/zip/zip.h"
 
-std::span<const rt::HandlerBinding> rt::program_handlers() { return {}; }
-
 int main(int argc, char** argv) {
   if (argc != 4 || (std::strcmp(argv[1], "extract") != 0 && std::strcmp(argv[1], "verify") != 0)) {
     std::fprintf(stderr, "usage: bench_extract extract ARCHIVE TARGET | verify ARCHIVE KEY\n");

@@ -3,7 +3,7 @@ extracted by the compression library under Wine and by Info-ZIP's `unzip -o`
 in the same run, and a signature check over it. Prints throughputs and the
 library's ratio to unzip.
 
-Run: ninja -C BUILD bench-extract  (or VRNT_BUILD_DIR=BUILD
+Run: ninja -C BUILD bench_extract  (or VRNT_BUILD_DIR=BUILD
 PYTHONPATH=tests/harness python3 bench/extract/run_bench.py [--runs N]).
 The archive is made once and kept in BUILD/bench-extract/.
 """

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/runtime/core.h"
+#include "platform/runtime/run_directory.h"
 #include "platform/runtime/runtime.h"
 #include "platform/text.h"
 

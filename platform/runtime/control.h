@@ -100,8 +100,8 @@ struct SupportLibrary {
   void (*program_ending)();
 };
 
-// The support libraries that runtime_init starts, in order. Defined once, in
-// platform/libraries.cpp.
-std::span<const SupportLibrary* const> support_libraries();
+// The run time's own library: its start registers the run time's control
+// types (the Timer).
+const SupportLibrary& core_library();
 
 }  // namespace rt

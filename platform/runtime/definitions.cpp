@@ -22,7 +22,7 @@
 #include <string>
 
 #include "platform/text.h"
-#include "platform/runtime/core.h"
+#include "platform/runtime/definitions.h"
 
 namespace rt {
 namespace core {
@@ -130,7 +130,7 @@ WindowDefinition read_window(const json& w, std::span<const HandlerBinding> hand
   out.control_box = flag(w, "control_box", true);
   out.min_box = flag(w, "min_box", false);
   out.max_box = flag(w, "max_box", false);
-  out.esc_closes = flag(w, "esc_closes", false);
+  out.esc_closes = flag(w, "esc_closes", out.esc_closes);
   out.topmost = flag(w, "topmost", false);
   out.show_in_taskbar = flag(w, "show_in_taskbar", true);
   out.visible = flag(w, "visible", true);
@@ -150,10 +150,6 @@ WindowDefinition read_window(const json& w, std::span<const HandlerBinding> hand
 }
 
 }  // namespace
-
-std::wstring utf8_to_wide(std::string_view s) { return platform::to_wide(s, CP_UTF8); }
-
-std::string utf8_to_ansi(std::string_view s) { return platform::from_wide(utf8_to_wide(s)); }
 
 Definitions parse_definitions(std::string_view source, std::span<const HandlerBinding> handlers) {
   json doc;

@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/runtime/core.h"
+#include "platform/text.h"
+#include "platform/runtime/definitions.h"
+#include "platform/runtime/ending.h"
+#include "platform/runtime/error_box.h"
 
 namespace rt {
 namespace core {
@@ -30,15 +33,15 @@ std::string error_box_text(const char* message, int32_t code, uint32_t window, u
     if (!def) {
       lines.emplace_back("找不到该窗口");
     } else {
-      lines.push_back("窗口标记：" + utf8_to_ansi(def->tag));
+      lines.push_back("窗口标记：" + platform::from_wide(platform::to_wide(def->tag, CP_UTF8)));
       if (control != 0) {
         const ControlDefinition* found = nullptr;
         for (const ControlDefinition& c : def->controls)
           if (c.def.id == control) found = &c;
         if (found)
-          lines.push_back("控件标记：" + utf8_to_ansi(found->tag));
+          lines.push_back("控件标记：" + platform::from_wide(platform::to_wide(found->tag, CP_UTF8)));
         else if (control == def->unit_id)
-          lines.push_back("控件标记：" + utf8_to_ansi(def->tag));
+          lines.push_back("控件标记：" + platform::from_wide(platform::to_wide(def->tag, CP_UTF8)));
         else
           lines.emplace_back("找不到该控件");
       }

@@ -9,7 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/runtime/core.h"
+#include "platform/runtime/definitions.h"
+#include "platform/runtime/ending.h"
+#include "platform/runtime/libraries.h"
+#include "platform/runtime/owner_window.h"
+#include "platform/runtime/program_windows.h"
+#include "platform/runtime/run_directory.h"
 
 namespace rt {
 namespace core {
@@ -121,7 +126,6 @@ int32_t final_code(int32_t code) {
 
 HWND owner_window() { return life().owner.load(); }
 
-bool message_loop_begun() { return life().loop_begun; }
 void begin_message_loop() { life().loop_begun = true; }
 void set_quit_code(int32_t code) { life().quit_code = code; }
 

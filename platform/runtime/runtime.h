@@ -39,11 +39,21 @@ char* join_texts(std::initializer_list<const char*> parts);
 
 // ---- start and end ----------------------------------------------------------
 
+using Handler = void (*)();
+struct HandlerBinding {
+  const char* name;  // the name that a window definition binds
+  Handler handler;
+};
+struct SupportLibrary;  // platform/runtime/control.h
+
 // Initialises the run time on the calling thread, which becomes the GUI
 // thread: heap, OLE, run directory (also made the current directory), the
-// hidden owner window, the support libraries and the stored window
-// definitions with their handler bindings.
-void runtime_init();
+// hidden owner window, then `libraries` started in their order, then the
+// stored window definitions, whose events bind to `handlers` by name. The
+// program hands over the libraries whose controls its windows use (for the
+// run time's own controls, core_library()) and the handlers they bind.
+void runtime_init(std::span<const SupportLibrary* const> libraries,
+                  std::span<const HandlerBinding> handlers);
 
 // Appends `routine` to the exit-routine list unless it stands there already.
 void register_exit_routine(void (*routine)());
@@ -94,17 +104,6 @@ void run_cleanup();
 
 // The exit code that the quit request carried (0 when none came).
 int32_t quit_code();
-
-// ---- handler bindings -----------------------------------------------------
-
-using Handler = void (*)();
-struct HandlerBinding {
-  const char* name;  // the name that a window definition binds
-  Handler handler;
-};
-// The handlers that the window definitions may bind, by name. Defined by the
-// program (and by each test executable that loads windows).
-std::span<const HandlerBinding> program_handlers();
 
 // ---- property writes --------------------------------------------------------
 

@@ -5,7 +5,7 @@
 
 #include <atomic>
 
-#include "platform/runtime/core.h"
+#include "platform/runtime/libraries.h"
 
 namespace rt {
 namespace core {

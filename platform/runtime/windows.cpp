@@ -7,7 +7,11 @@
 #include <mutex>
 #include <string>
 
-#include "platform/runtime/core.h"
+#include "platform/text.h"
+#include "platform/runtime/definitions.h"
+#include "platform/runtime/ending.h"
+#include "platform/runtime/owner_window.h"
+#include "platform/runtime/program_windows.h"
 
 namespace rt {
 namespace core {
@@ -382,7 +386,7 @@ bool open_window(uint32_t window, std::optional<uint32_t> owner, bool modal) {
   if (def->topmost) ex_style |= WS_EX_TOPMOST;
 
   auto* w = new Window(def);
-  HWND hwnd = CreateWindowExW(ex_style, kWindowClass, utf8_to_wide(def->title).c_str(), style,
+  HWND hwnd = CreateWindowExW(ex_style, kWindowClass, platform::to_wide(def->title, CP_UTF8).c_str(), style,
                               at.x, at.y, def->width, def->height, owner_hwnd, nullptr,
                               GetModuleHandleW(nullptr), w);
   if (!hwnd) {

@@ -16,8 +16,6 @@
 
 #include "platform/runtime/runtime.h"
 
-std::span<const rt::HandlerBinding> rt::program_handlers() { return {}; }
-
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "exedir") == 0) {
     char* dir = rt::ExeDirectory();

@@ -11,8 +11,6 @@
 
 #include "platform/runtime/runtime.h"
 
-std::span<const rt::HandlerBinding> rt::program_handlers() { return {}; }
-
 namespace {
 
 // A text returned by a command, released at the end of the scope.

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "build_settings.h"
-#include "platform/runtime/core.h"
+#include "platform/text.h"
+#include "platform/runtime/definitions.h"
+#include "platform/runtime/error_box.h"
+#include "platform/runtime/run_directory.h"
 #include "updater/ids.h"
 
 namespace {
@@ -159,7 +162,7 @@ TEST_F(UpdaterWindows, BothWindowsWithTheProgramsIdentifiersAndBindings) {
   ASSERT_EQ(d.size(), 2u);
   const auto& notice = *d.at(updater::notice_window);
   EXPECT_EQ(notice.unit_id, updater::notice_window_unit);
-  EXPECT_EQ(rt::core::utf8_to_ansi(notice.title), "《Voranto》升级程序");
+  EXPECT_EQ(platform::from_wide(platform::to_wide(notice.title, CP_UTF8)), "《Voranto》升级程序");
   EXPECT_EQ(notice.width, 447);
   EXPECT_EQ(notice.height, 111);
   EXPECT_TRUE(notice.centred);
@@ -199,7 +202,7 @@ TEST_F(UpdaterWindows, TheNoticeTextNamesTheBuildsHostAndMaker) {
   const auto d = defs();
   const auto& label = d.at(updater::notice_window)->controls[0].def;
   // The program's texts are ANSI; the definitions hold UTF-8.
-  EXPECT_EQ(rt::core::utf8_to_ansi(label.props.at("8").get<std::string>()),
+  EXPECT_EQ(platform::from_wide(platform::to_wide(label.props.at("8").get<std::string>(), CP_UTF8)),
             std::string("正在升级中，如果升级失败，请到我们官网直接下载最新版本！\r\n\r\n我们的官网是：") +
                 VRNT_UPDATE_HOST + "（" + VRNT_MAKER_COMPANY_NAME + "）");
   EXPECT_EQ(label.props.at("9"), 4);
@@ -219,6 +222,3 @@ TEST_F(UpdaterWindows, TheFramesCaptionButtonsInTheirOrder) {
 }
 
 }  // namespace
-
-// This executable loads no windows of its own.
-std::span<const rt::HandlerBinding> rt::program_handlers() { return {}; }

@@ -13,8 +13,6 @@
 #include "platform/skin/skin.h"
 #include "tests/skin/host.h"
 
-std::span<const rt::HandlerBinding> rt::program_handlers() { return {}; }
-
 namespace {
 
 using skintest::TestWindow;

@@ -12,8 +12,6 @@
 #include "platform/runtime/control.h"
 #include "platform/skin/skin.h"
 
-std::span<const rt::HandlerBinding> rt::program_handlers() { return {}; }
-
 namespace {
 
 LRESULT CALLBACK app_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {

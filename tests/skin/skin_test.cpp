@@ -7,9 +7,6 @@
 #include "platform/skin/skin.h"
 #include "tests/skin/host.h"
 
-// No window definitions are loaded here: nothing to bind.
-std::span<const rt::HandlerBinding> rt::program_handlers() { return {}; }
-
 namespace {
 
 using nlohmann::json;

@@ -9,14 +9,19 @@
 #include "updater/handlers.h"
 
 namespace finish_stand_in {
+
 std::atomic<int> runs{0};
-}
 
-namespace updater {
+namespace {
 
-void finish_update() {
-  ++finish_stand_in::runs;
+void hold() {
+  ++runs;
   for (;;) Sleep(INFINITE);
 }
 
-}  // namespace updater
+// Set before any test runs: the real sequence would end the test process.
+[[maybe_unused]] const bool installed = (updater::finish_routine = &hold, true);
+
+}  // namespace
+
+}  // namespace finish_stand_in

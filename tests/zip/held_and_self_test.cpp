@@ -17,8 +17,6 @@
 #include "tests/zip/scratch_files.h"
 #include "tests/zip/zip_builder.h"
 
-std::span<const rt::HandlerBinding> rt::program_handlers() { return {}; }
-
 namespace {
 
 using ziptest::Entry;

@@ -9,8 +9,6 @@
 #include "platform/runtime/control.h"
 #include "platform/zip/zip.h"
 
-std::span<const rt::HandlerBinding> rt::program_handlers() { return {}; }
-
 int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "unzip") == 0) {
     const int32_t result = zip::Unzip(0, 0, argv[2], argv[3]);

@@ -5,8 +5,6 @@
 #include "platform/runtime/runtime.h"
 #include "platform/zip/zip.h"
 
-std::span<const rt::HandlerBinding> rt::program_handlers() { return {}; }
-
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: unzip_driver ARCHIVE TARGET\n");

@@ -16,8 +16,6 @@
 #include "tests/zip/scratch_files.h"
 #include "tests/zip/zip_builder.h"
 
-std::span<const rt::HandlerBinding> rt::program_handlers() { return {}; }
-
 namespace {
 
 using ziptest::Entry;
@@ -30,7 +28,6 @@ constexpr uint32_t kWindow = 0x52000002;
 constexpr uint32_t kControl = 0x1601002D;
 
 std::string utf8(std::u8string_view s) { return std::string(s.begin(), s.end()); }
-
 
 // Names of leftover temporary files anywhere under `path`.
 std::vector<std::wstring> temp_files(const std::wstring& path) {

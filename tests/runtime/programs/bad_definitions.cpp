@@ -1,12 +1,11 @@
 // A program whose window definitions cannot be read.
 #include <windows.h>
 
-#include "platform/runtime/runtime.h"
+#include "platform/runtime/control.h"
 
 int32_t program_entry() {
-  rt::runtime_init();
+  static const rt::SupportLibrary* const libraries[] = {&rt::core_library()};
+  rt::runtime_init(libraries, {});
   MessageBoxA(nullptr, "runtime_init returned", "bad_definitions", MB_OK);
   return 0;
 }
-
-std::span<const rt::HandlerBinding> rt::program_handlers() { return {}; }

@@ -8,7 +8,8 @@
 #include <thread>
 
 #include "platform/runtime/control.h"
-#include "platform/runtime/core.h"
+#include "platform/runtime/libraries.h"
+#include "platform/runtime/program_windows.h"
 #include "tests/runtime/programs/probe_log.h"
 
 namespace {
@@ -98,19 +99,17 @@ void on_second_created() {
 
 }  // namespace
 
-std::span<const rt::HandlerBinding> rt::program_handlers() {
-  static const rt::HandlerBinding bindings[] = {
-      {"on_main_created", &on_main_created},
-      {"on_main_tick", &on_main_tick},
-      {"on_second_created", &on_second_created},
-  };
-  return bindings;
-}
+const rt::HandlerBinding bindings[] = {
+    {"on_main_created", &on_main_created},
+    {"on_main_tick", &on_main_tick},
+    {"on_second_created", &on_second_created},
+};
 
 int32_t program_entry() {
   scenario = __argc > 1 ? __argv[1] : "";
   main_thread = GetCurrentThreadId();
-  rt::runtime_init();
+  static const rt::SupportLibrary* const libraries[] = {&rt::core_library()};
+  rt::runtime_init(libraries, bindings);
   rt::core::start_library(probe_library);
   // Registered twice: it stands in the list once.
   rt::register_exit_routine(&exit_a);

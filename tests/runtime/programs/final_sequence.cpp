@@ -26,7 +26,8 @@
 #include <thread>
 
 #include "platform/runtime/control.h"
-#include "platform/runtime/core.h"
+#include "platform/runtime/program_windows.h"
+#include "platform/skin/skin.h"
 #include "tests/runtime/programs/probe_log.h"
 
 namespace {
@@ -207,18 +208,16 @@ void on_main_tick() {
 
 }  // namespace
 
-std::span<const rt::HandlerBinding> rt::program_handlers() {
-  static const rt::HandlerBinding bindings[] = {
-      {"on_main_created", &on_main_created},
-      {"on_main_tick", &on_main_tick},
-  };
-  return bindings;
-}
+const rt::HandlerBinding bindings[] = {
+    {"on_main_created", &on_main_created},
+    {"on_main_tick", &on_main_tick},
+};
 
 int32_t program_entry() {
   scenario = __argc > 1 ? __argv[1] : "";
   main_thread = GetCurrentThreadId();
-  rt::runtime_init();
+  static const rt::SupportLibrary* const libraries[] = {&rt::core_library(), &skin::library()};
+  rt::runtime_init(libraries, bindings);
   rt::register_exit_routine(&exit_a);
   SetWindowsHookExW(WH_CALLWNDPROC, sent_hook, nullptr, main_thread);
   SetWindowsHookExW(WH_GETMESSAGE, posted_hook, nullptr, main_thread);

@@ -7,7 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "platform/runtime/core.h"
+#include "platform/runtime/program_windows.h"
 #include "probes.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/runtime/control.h"
-#include "platform/runtime/core.h"
+#include "platform/runtime/program_windows.h"
 
 namespace probe {
 
@@ -126,11 +126,24 @@ void on_close_self() {
   DestroyWindow(rt::core::window_handle(closing_window));
 }
 
+const rt::HandlerBinding bindings[] = {
+    {"on_created", &on_created},
+    {"on_moved", &on_moved},
+    {"on_sized", &on_sized},
+    {"on_probe_event", &on_probe_event},
+    {"on_tick_1", &on_tick_1},
+    {"on_tick_2", &on_tick_2},
+    {"on_second_created", &on_second_created},
+    {"on_second_tick", &on_second_tick},
+    {"on_close_self", &on_close_self},
+};
+
 // The run time starts once per test process, as a program's would.
 class RuntimeEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    rt::runtime_init();
+    static const rt::SupportLibrary* const libraries[] = {&rt::core_library()};
+    rt::runtime_init(libraries, bindings);
     rt::register_control_type({"ProbeHigh", 2, &make<Probe>});
     rt::register_control_type({"ProbeLow", 1, &make<Probe>});
     rt::register_control_type({"ProbeFrame", 0, &make<Frame>});
@@ -176,18 +189,3 @@ void reset() {
 }
 
 }  // namespace probe
-
-std::span<const rt::HandlerBinding> rt::program_handlers() {
-  static const rt::HandlerBinding bindings[] = {
-      {"on_created", &probe::on_created},
-      {"on_moved", &probe::on_moved},
-      {"on_sized", &probe::on_sized},
-      {"on_probe_event", &probe::on_probe_event},
-      {"on_tick_1", &probe::on_tick_1},
-      {"on_tick_2", &probe::on_tick_2},
-      {"on_second_created", &probe::on_second_created},
-      {"on_second_tick", &probe::on_second_tick},
-      {"on_close_self", &probe::on_close_self},
-  };
-  return bindings;
-}

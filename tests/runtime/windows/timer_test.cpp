@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/runtime/core.h"
+#include "platform/runtime/program_windows.h"
 #include "probes.h"
 
 namespace {

@@ -54,12 +54,12 @@ struct Report {
 
 }  // namespace
 
-std::span<const rt::HandlerBinding> rt::program_handlers() {
-  static const HandlerBinding bindings[] = {
+int32_t program_entry() {
+  static const rt::HandlerBinding bindings[] = {
       {"on_notice_window_created", &notice_created_then_closed},
       {"on_startup_timer", &startup_tick},
       {"on_progress_window_created", &progress_created},
       {"on_progress_timer", &updater::on_progress_timer},
   };
-  return bindings;
+  return updater::run_program(bindings);
 }
