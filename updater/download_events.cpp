@@ -1,5 +1,6 @@
 // The download's events.
 #include "platform/net/download.h"
+#include "platform/runtime/owned_text.h"
 #include "platform/runtime/runtime.h"
 #include "updater/globals.h"
 #include "updater/handlers.h"
@@ -11,11 +12,7 @@ namespace {
 // The partial archive of a download that the program's end stopped.
 void remove_stopped_archive() {
   if (!archive_name) return;
-  char* dir = rt::ExeDirectory();
-  char* path = rt::join_texts({dir, "\\", archive_name});
-  rt::free_block(dir);
-  rt::RemoveFile(path, true);
-  rt::free_block(path);
+  rt::RemoveFile(rt::OwnedText{rt::run_directory_path(archive_name)}.get(), true);
 }
 
 }  // namespace
