@@ -40,10 +40,6 @@ class InternetHandle {
   HINTERNET h_ = nullptr;
 };
 
-std::wstring widen(const std::string& s) { return platform::to_wide(s); }
-
-std::string narrow(const std::wstring& s) { return platform::from_wide(s); }
-
 // A header of the reply as text; nothing when the reply has none.
 std::optional<std::wstring> query_text(HINTERNET request, DWORD info) {
   DWORD bytes = 0;
@@ -89,7 +85,7 @@ bool file_exists(const std::string& path) { return GetFileAttributesA(path.c_str
 std::string suggested_name(HINTERNET request, const Url& url) {
   std::string name;
   if (auto cd = query_text(request, WINHTTP_QUERY_CONTENT_DISPOSITION)) {
-    const std::string text = narrow(*cd);
+    const std::string text = platform::from_wide(*cd);
     const size_t at = text.find("filename=");
     if (at != std::string::npos) {
       name = text.substr(at + 9);
@@ -171,7 +167,7 @@ class HttpConnection {
     if (!cfg.proxy.empty()) {
       std::string proxy = cfg.proxy;
       if (proxy.find(':') == std::string::npos) proxy += ":80";
-      session_.reset(WinHttpOpen(L"VorantoNet/1.0", WINHTTP_ACCESS_TYPE_NAMED_PROXY, widen(proxy).c_str(),
+      session_.reset(WinHttpOpen(L"VorantoNet/1.0", WINHTTP_ACCESS_TYPE_NAMED_PROXY, platform::to_wide(proxy).c_str(),
                                  WINHTTP_NO_PROXY_BYPASS, 0));
     } else {
       session_.reset(WinHttpOpen(L"VorantoNet/1.0", WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
@@ -200,7 +196,7 @@ class HttpConnection {
       } else {
         referer = t_.cfg.source_url.substr(0, t_.cfg.source_url.rfind('/'));
       }
-      h += L"Referer: " + widen(referer) + L"\r\n";
+      h += L"Referer: " + platform::to_wide(referer) + L"\r\n";
     }
     if (have_file_) h += L"Range: bytes=" + std::to_wstring(position_) + L"-\r\n";
     return h;
@@ -208,10 +204,10 @@ class HttpConnection {
 
   Step attempt() {
     t_.log(id(), "GET", format_url(url_), 0);
-    InternetHandle connect(WinHttpConnect(session_.get(), widen(url_.host).c_str(), url_.port, 0));
+    InternetHandle connect(WinHttpConnect(session_.get(), platform::to_wide(url_.host).c_str(), url_.port, 0));
     if (!connect) return Step::retry;
     static const wchar_t* kAccept[] = {L"*/*", nullptr};
-    InternetHandle request(WinHttpOpenRequest(connect.get(), L"GET", widen(url_.path).c_str(), nullptr,
+    InternetHandle request(WinHttpOpenRequest(connect.get(), L"GET", platform::to_wide(url_.path).c_str(), nullptr,
                                               WINHTTP_NO_REFERER, kAccept, 0));
     if (!request) return Step::retry;
     const std::wstring headers = request_headers();
@@ -237,7 +233,7 @@ class HttpConnection {
       t_.log(id(), "reply header too long", std::to_string(raw ? raw->size() : 0), 3);
       return Step::failed;
     }
-    t_.log(id(), "reply (" + std::to_string(raw->size()) + " bytes)", narrow(raw->substr(0, raw->find(L"\r\n"))), 0);
+    t_.log(id(), "reply (" + std::to_string(raw->size()) + " bytes)", platform::from_wide(raw->substr(0, raw->find(L"\r\n"))), 0);
     auto version = query_text(request, WINHTTP_QUERY_VERSION);
     if (!version || (*version != L"HTTP/1.1" && *version != L"HTTP/1.0")) return Step::failed;
     auto status_text = query_text(request, WINHTTP_QUERY_STATUS_CODE);
@@ -246,7 +242,7 @@ class HttpConnection {
     if (status == 301 || status == 302) {
       auto location = query_text(request, WINHTTP_QUERY_LOCATION);
       if (!location) return Step::failed;
-      auto next = resolve_location(url_, narrow(*location));
+      auto next = resolve_location(url_, platform::from_wide(*location));
       if (!next) return Step::failed;
       url_ = *next;
       return Step::redirect;
@@ -263,7 +259,7 @@ class HttpConnection {
         return Step::failed;
       }
       if (*length <= 0 || *length > kLargestFile) {
-        t_.log(id(), "unusable length", narrow(*length_text), 3);
+        t_.log(id(), "unusable length", platform::from_wide(*length_text), 3);
         return Step::failed;
       }
       total_ = *length;

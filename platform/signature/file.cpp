@@ -2,7 +2,6 @@
 #include <vector>
 
 #include "platform/signature/internal.h"
-#include "platform/text.h"
 
 namespace sig::detail {
 
@@ -19,10 +18,6 @@ bool seek(const File& f, std::uint64_t offset) {
 }
 
 }  // namespace
-
-std::wstring widen_ansi(const char* path) {
-  return platform::to_wide_strict(path ? path : "").value_or(std::wstring());
-}
 
 File open_for_reading(const std::wstring& path) {
   if (path.empty()) return File();

@@ -41,10 +41,6 @@ inline unique_alg open_algorithm(const wchar_t* name) {
 // A file handle; closed when the owner goes.
 using File = platform::unique_handle;
 
-// An ANSI path (the system's code page) as UTF-16, so that a GBK trail byte
-// that looks like '\\' is never taken for a separator. Empty on failure.
-std::wstring widen_ansi(const char* path);
-
 // Opens a file for reading; others may read it meanwhile but not change it.
 File open_for_reading(const std::wstring& path);
 // The size of an open file; nothing on failure.

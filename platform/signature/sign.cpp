@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/signature/internal.h"
+#include "platform/text.h"
 
 namespace sig {
 
@@ -101,7 +102,8 @@ bool write_signed(const KeyPair& key, const detail::File& in, std::uint64_t eocd
 }  // namespace
 
 bool sign_archive_file(const KeyPair& key, const char* path, std::string& error) {
-  const std::wstring wpath = detail::widen_ansi(path);
+  // Split as UTF-16, so that a GBK trail byte is never taken for a separator.
+  const std::wstring wpath = platform::to_wide_strict(path ? path : "").value_or(std::wstring());
   if (wpath.empty()) {
     error = "the path is not a valid file name";
     return false;
