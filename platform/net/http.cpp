@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/text.h"
+#include "platform/handles.h"
 #include "platform/net/task.h"
+#include "platform/text.h"
 
 namespace net::detail {
 
@@ -21,24 +22,8 @@ constexpr size_t kMaxReplyHeader = 4097;
 constexpr int kMaxRedirects = 10;
 constexpr int64_t kLargestFile = 0x7FFFFFFF;
 
-// Owns one WinHTTP handle.
-class InternetHandle {
- public:
-  InternetHandle() = default;
-  explicit InternetHandle(HINTERNET h) : h_(h) {}
-  ~InternetHandle() { reset(); }
-  InternetHandle(const InternetHandle&) = delete;
-  InternetHandle& operator=(const InternetHandle&) = delete;
-  void reset(HINTERNET h = nullptr) {
-    if (h_) WinHttpCloseHandle(h_);
-    h_ = h;
-  }
-  HINTERNET get() const { return h_; }
-  explicit operator bool() const { return h_ != nullptr; }
-
- private:
-  HINTERNET h_ = nullptr;
-};
+// How a WinHTTP handle is given back, for platform::unique_resource.
+void close_internet(HINTERNET h) { WinHttpCloseHandle(h); }
 
 // A header of the reply as text; nothing when the reply has none.
 std::optional<std::wstring> query_text(HINTERNET request, DWORD info) {
@@ -204,11 +189,13 @@ class HttpConnection {
 
   Step attempt() {
     t_.log(id(), "GET", format_url(url_), 0);
-    InternetHandle connect(WinHttpConnect(session_.get(), platform::to_wide(url_.host).c_str(), url_.port, 0));
+    platform::unique_resource<HINTERNET, close_internet> connect(
+        WinHttpConnect(session_.get(), platform::to_wide(url_.host).c_str(), url_.port, 0));
     if (!connect) return Step::retry;
     static const wchar_t* kAccept[] = {L"*/*", nullptr};
-    InternetHandle request(WinHttpOpenRequest(connect.get(), L"GET", platform::to_wide(url_.path).c_str(), nullptr,
-                                              WINHTTP_NO_REFERER, kAccept, 0));
+    platform::unique_resource<HINTERNET, close_internet> request(
+        WinHttpOpenRequest(connect.get(), L"GET", platform::to_wide(url_.path).c_str(), nullptr,
+                           WINHTTP_NO_REFERER, kAccept, 0));
     if (!request) return Step::retry;
     const std::wstring headers = request_headers();
     if (!WinHttpSendRequest(request.get(), headers.c_str(), static_cast<DWORD>(headers.size()),
@@ -290,12 +277,14 @@ class HttpConnection {
     if (target.empty() || target.size() >= MAX_PATH) return false;
 
     DWORD disposition = CREATE_NEW;
-    HANDLE probe = CreateFileA(target.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (probe != INVALID_HANDLE_VALUE) {
+    platform::unique_handle probe(CreateFileA(target.c_str(), GENERIC_READ,
+                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (probe) {
       LARGE_INTEGER size{};
-      GetFileSizeEx(probe, &size);
-      CloseHandle(probe);
+      GetFileSizeEx(probe.get(), &size);
+      // Closed before the program is asked, which may remove the file.
+      probe.reset();
       const int32_t existing = static_cast<int32_t>(std::min<int64_t>(size.QuadPart, kLargestFile));
       const int32_t answer = t_.raise_direct(event_file_exists, id(), existing, static_cast<int32_t>(total_));
       if (answer == 0) {
@@ -312,18 +301,18 @@ class HttpConnection {
       }
     }
 
-    HANDLE file = CreateFileA(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+    platform::unique_handle file(CreateFileA(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                             disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
       t_.log(id(), "cannot create the target", target, 3);
       return false;
     }
     LARGE_INTEGER end;
     end.QuadPart = total_;
     LARGE_INTEGER zero{};
-    if (!SetFilePointerEx(file, end, nullptr, FILE_BEGIN) || !SetEndOfFile(file) ||
-        !SetFilePointerEx(file, zero, nullptr, FILE_BEGIN)) {
-      CloseHandle(file);
+    if (!SetFilePointerEx(file.get(), end, nullptr, FILE_BEGIN) || !SetEndOfFile(file.get()) ||
+        !SetFilePointerEx(file.get(), zero, nullptr, FILE_BEGIN)) {
+      file.reset();
       DeleteFileA(target.c_str());
       t_.log(id(), "cannot size the target", target, 3);
       return false;
@@ -333,12 +322,12 @@ class HttpConnection {
       // program may have removed the old one, and a new one would stay.
       std::lock_guard<std::mutex> lock(t_.file_lock);
       if (!t_.file_closed) {
-        t_.file = file;
+        t_.file = std::move(file);
         have_file_ = true;
         return true;
       }
     }
-    CloseHandle(file);
+    file.reset();
     DeleteFileA(target.c_str());
     return false;
   }
@@ -348,12 +337,12 @@ class HttpConnection {
   // written, done when the task has ended meanwhile (its file is closed).
   std::optional<Step> write(DWORD got) {
     std::lock_guard<std::mutex> lock(t_.file_lock);
-    if (t_.file_closed || t_.file == INVALID_HANDLE_VALUE) return Step::done;
+    if (t_.file_closed || !t_.file) return Step::done;
     LARGE_INTEGER at;
     at.QuadPart = position_;
     DWORD written = 0;
-    if (!SetFilePointerEx(t_.file, at, nullptr, FILE_BEGIN) ||
-        !WriteFile(t_.file, buffer_, got, &written, nullptr) || written != got) {
+    if (!SetFilePointerEx(t_.file.get(), at, nullptr, FILE_BEGIN) ||
+        !WriteFile(t_.file.get(), buffer_, got, &written, nullptr) || written != got) {
       t_.log(id(), "cannot write the target", std::to_string(GetLastError()), 3);
       return Step::failed;
     }
@@ -406,7 +395,7 @@ class HttpConnection {
 
   Task& t_;
   Connection& c_;
-  InternetHandle session_;
+  platform::unique_resource<HINTERNET, close_internet> session_;
   Url url_;
   bool have_file_ = false;
   int64_t total_ = 0;

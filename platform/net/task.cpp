@@ -58,14 +58,15 @@ void start_connection(const std::shared_ptr<Task>& task) {
   }
   task->live_connections.fetch_add(1);
   auto* start = new (std::nothrow) ConnectionStart{task, c};
-  HANDLE thread = start ? CreateThread(nullptr, 0, connection_thread, start, 0, nullptr) : nullptr;
+  platform::unique_handle thread(
+      start ? CreateThread(nullptr, 0, connection_thread, start, 0, nullptr) : nullptr);
   if (!thread) {
     delete start;
     task->live_connections.fetch_sub(1);
     task->log(0, "cannot start a connection", "", 3);
     return;
   }
-  c->thread = thread;
+  c->thread = std::move(thread);
 }
 
 bool pop_event(Task& task, Event& out) {
@@ -110,8 +111,7 @@ DWORD WINAPI download_control_thread(void* arg) {
   // Closed before the end call, so that the program may delete the file there.
   {
     std::lock_guard<std::mutex> lock(task->file_lock);
-    if (task->file != INVALID_HANDLE_VALUE) CloseHandle(task->file);
-    task->file = INVALID_HANDLE_VALUE;
+    task->file.reset();
     task->file_closed = true;
   }
 
@@ -154,9 +154,8 @@ DWORD WINAPI download_control_thread(void* arg) {
     std::lock_guard<std::mutex> lock(task->connection_lock);
     for (auto& c : task->connections) {
       if (c->thread) {
-        WaitForSingleObject(c->thread, INFINITE);
-        CloseHandle(c->thread);
-        c->thread = nullptr;
+        WaitForSingleObject(c->thread.get(), INFINITE);
+        c->thread.reset();
       }
     }
   }
@@ -181,11 +180,7 @@ RetryPolicy& retry_policy() { return g_retry; }
 
 Task::Task() : stop_event_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) { g_tasks_alive.fetch_add(1); }
 
-Task::~Task() {
-  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
-  if (stop_event_) CloseHandle(stop_event_);
-  g_tasks_alive.fetch_sub(1);
-}
+Task::~Task() { g_tasks_alive.fetch_sub(1); }
 
 void Task::post(int32_t code, int32_t v1, int32_t v2, int32_t v3) {
   std::lock_guard<std::mutex> lock(queue_lock);
@@ -210,14 +205,14 @@ void Task::log(int32_t connection, const std::string& text, const std::string& t
 
 bool Task::wait_stop(DWORD ms) {
   if (stopping_.load()) return true;
-  WaitForSingleObject(stop_event_, ms);
+  WaitForSingleObject(stop_event_.get(), ms);
   return stopping_.load();
 }
 
 void Task::stop(bool abort) {
   if (abort) aborted.store(true);
   stopping_.store(true);
-  SetEvent(stop_event_);
+  SetEvent(stop_event_.get());
 }
 
 }  // namespace detail
@@ -273,7 +268,9 @@ bool SubmitTask(Download* object, const TaskParam* record) {
   // events, its end among them, may come before this call returns.
   task->owner = object;
   object->live_task = task->handle();
-  HANDLE thread = CreateThread(nullptr, 0, detail::download_control_thread, arg, 0, nullptr);
+  // The control thread ends by itself: its handle is not kept.
+  const platform::unique_handle thread(
+      CreateThread(nullptr, 0, detail::download_control_thread, arg, 0, nullptr));
   if (!thread) {
     object->live_task = 0;
     task->owner = nullptr;
@@ -282,7 +279,6 @@ bool SubmitTask(Download* object, const TaskParam* record) {
     return false;
   }
   ReleaseSRWLockExclusive(&detail::global_lock());
-  CloseHandle(thread);
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/handles.h"
 #include "platform/net/download.h"
 #include "platform/net/url.h"
 
@@ -55,7 +56,7 @@ class Task;
 
 struct Connection {
   std::atomic<bool> stop{false};
-  HANDLE thread = nullptr;
+  platform::unique_handle thread;
   int32_t id() const { return static_cast<int32_t>(reinterpret_cast<uintptr_t>(this)); }
 };
 
@@ -107,7 +108,7 @@ class Task : public std::enable_shared_from_this<Task> {
   // held in a network call, and that connection must then neither write the
   // file nor create one after it was closed (file_closed).
   std::mutex file_lock;
-  HANDLE file = INVALID_HANDLE_VALUE;
+  platform::unique_handle file;
   bool file_closed = false;
 
   std::mutex queue_lock;
@@ -116,7 +117,7 @@ class Task : public std::enable_shared_from_this<Task> {
 
  private:
   std::atomic<bool> stopping_{false};
-  HANDLE stop_event_;
+  platform::unique_handle stop_event_;
   std::mutex direct_lock_;
   bool direct_closed_ = false;
 };

@@ -77,8 +77,6 @@ bool is_lock_error(DWORD e) {
   return e == ERROR_ACCESS_DENIED || e == ERROR_SHARING_VIOLATION || e == ERROR_LOCK_VIOLATION;
 }
 
-using UniqueHandle = platform::unique_handle;
-
 // A temporary file beside `target`, deleted again unless it was kept.
 class TempFile {
  public:
@@ -113,7 +111,7 @@ class TempFile {
   void kept() { path_.clear(); }
 
  private:
-  UniqueHandle file_;
+  platform::unique_handle file_;
   std::wstring path_;
 };
 
