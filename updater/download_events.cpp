@@ -34,7 +34,7 @@ int32_t on_download_event(int32_t event_code, int32_t value1, int32_t value2, in
   } else if (event_code == net::event_file_exists) {
     // An archive that could not be removed before the download: give up
     // rather than download under another name and extract the stale one.
-    return 1;
+    return net::file_exists_give_up;
   }
   return 0;
 }

@@ -26,7 +26,7 @@ void on_progress_window_created() {
   const rt::OwnedText url{rt::join_texts({kArchiveUrlBase, archive_name})};
 
   // 5 to 10. The task.
-  task_record->kind_flags = 4096;
+  task_record->kind_flags = net::kind_download;
   char* url_copy = rt::copy_text(url.get());
   rt::free_block(task_record->source_url);
   task_record->source_url = url_copy;

@@ -129,14 +129,14 @@ class HttpConnection {
           return Outcome::failed;
         case Step::redirect:
           if (++redirects > kMaxRedirects) {
-            t_.log(id(), "too many redirects", format_url(url_), 3);
+            t_.log(id(), "too many redirects", format_url(url_), log_error);
             return Outcome::failed;
           }
           continue;
         case Step::retry:
           if (stopped()) return Outcome::done;
           if (retries >= retry_policy().max_retries.load()) {
-            t_.log(id(), "no retries left", "", 3);
+            t_.log(id(), "no retries left", "", log_error);
             return Outcome::failed;
           }
           ++retries;
@@ -159,7 +159,7 @@ class HttpConnection {
                                  WINHTTP_NO_PROXY_BYPASS, 0));
     }
     if (!session_) {
-      t_.log(id(), "cannot open an HTTP session", "", 3);
+      t_.log(id(), "cannot open an HTTP session", "", log_error);
       return false;
     }
     // Redirects are ours to follow, so that they are counted.
@@ -188,7 +188,7 @@ class HttpConnection {
   }
 
   Step attempt() {
-    t_.log(id(), "GET", format_url(url_), 0);
+    t_.log(id(), "GET", format_url(url_), log_info);
     platform::unique_resource<HINTERNET, close_internet> connect(
         WinHttpConnect(session_.get(), platform::to_wide(url_.host).c_str(), url_.port, 0));
     if (!connect) return Step::retry;
@@ -200,12 +200,12 @@ class HttpConnection {
     const std::wstring headers = request_headers();
     if (!WinHttpSendRequest(request.get(), headers.c_str(), static_cast<DWORD>(headers.size()),
                             WINHTTP_NO_REQUEST_DATA, 0, 0, 0)) {
-      t_.log(id(), "request not sent", std::to_string(GetLastError()), 2);
+      t_.log(id(), "request not sent", std::to_string(GetLastError()), log_warning);
       return Step::retry;
     }
     if (!WinHttpReceiveResponse(request.get(), nullptr)) {
       const DWORD error = GetLastError();
-      t_.log(id(), "no reply", std::to_string(error), 2);
+      t_.log(id(), "no reply", std::to_string(error), log_warning);
       if (error == ERROR_WINHTTP_HEADER_SIZE_OVERFLOW) return Step::failed;
       return Step::retry;
     }
@@ -217,10 +217,10 @@ class HttpConnection {
     // The whole reply header, status line and closing empty line included.
     auto raw = query_text(request, WINHTTP_QUERY_RAW_HEADERS_CRLF);
     if (!raw || raw->size() > kMaxReplyHeader) {
-      t_.log(id(), "reply header too long", std::to_string(raw ? raw->size() : 0), 3);
+      t_.log(id(), "reply header too long", std::to_string(raw ? raw->size() : 0), log_error);
       return Step::failed;
     }
-    t_.log(id(), "reply (" + std::to_string(raw->size()) + " bytes)", platform::from_wide(raw->substr(0, raw->find(L"\r\n"))), 0);
+    t_.log(id(), "reply (" + std::to_string(raw->size()) + " bytes)", platform::from_wide(raw->substr(0, raw->find(L"\r\n"))), log_info);
     auto version = query_text(request, WINHTTP_QUERY_VERSION);
     if (!version || (*version != L"HTTP/1.1" && *version != L"HTTP/1.0")) return Step::failed;
     auto status_text = query_text(request, WINHTTP_QUERY_STATUS_CODE);
@@ -246,7 +246,7 @@ class HttpConnection {
         return Step::failed;
       }
       if (*length <= 0 || *length > kLargestFile) {
-        t_.log(id(), "unusable length", platform::from_wide(*length_text), 3);
+        t_.log(id(), "unusable length", platform::from_wide(*length_text), log_error);
         return Step::failed;
       }
       total_ = *length;
@@ -259,7 +259,7 @@ class HttpConnection {
       auto range = query_text(request, WINHTTP_QUERY_CONTENT_RANGE);
       auto start = range ? content_range_start(*range) : std::nullopt;
       if (status != 206 || !start || *start != position_) {
-        t_.log(id(), "resume refused", std::to_string(status), 3);
+        t_.log(id(), "resume refused", std::to_string(status), log_error);
         return Step::failed;
       }
       t_.post(event_segment_begun, id(), static_cast<int32_t>(position_), static_cast<int32_t>(total_));
@@ -287,14 +287,14 @@ class HttpConnection {
       probe.reset();
       const int32_t existing = static_cast<int32_t>(std::min<int64_t>(size.QuadPart, kLargestFile));
       const int32_t answer = t_.raise_direct(event_file_exists, id(), existing, static_cast<int32_t>(total_));
-      if (answer == 0) {
+      if (answer == file_exists_free_name) {
         auto free_name = find_free_name(target, file_exists);
         if (!free_name) {
-          t_.log(id(), "no free name", target, 3);
+          t_.log(id(), "no free name", target, log_error);
           return false;
         }
         target = *free_name;
-      } else if (answer == 2) {
+      } else if (answer == file_exists_replace) {
         disposition = CREATE_ALWAYS;
       } else {
         return false;
@@ -304,7 +304,7 @@ class HttpConnection {
     platform::unique_handle file(CreateFileA(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                              disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
-      t_.log(id(), "cannot create the target", target, 3);
+      t_.log(id(), "cannot create the target", target, log_error);
       return false;
     }
     LARGE_INTEGER end;
@@ -314,7 +314,7 @@ class HttpConnection {
         !SetFilePointerEx(file.get(), zero, nullptr, FILE_BEGIN)) {
       file.reset();
       DeleteFileA(target.c_str());
-      t_.log(id(), "cannot size the target", target, 3);
+      t_.log(id(), "cannot size the target", target, log_error);
       return false;
     }
     {
@@ -343,7 +343,7 @@ class HttpConnection {
     DWORD written = 0;
     if (!SetFilePointerEx(t_.file.get(), at, nullptr, FILE_BEGIN) ||
         !WriteFile(t_.file.get(), buffer_, got, &written, nullptr) || written != got) {
-      t_.log(id(), "cannot write the target", std::to_string(GetLastError()), 3);
+      t_.log(id(), "cannot write the target", std::to_string(GetLastError()), log_error);
       return Step::failed;
     }
     return std::nullopt;
@@ -363,21 +363,21 @@ class HttpConnection {
       // stalled server from holding back bytes that are already here.
       DWORD available = 0;
       if (!WinHttpQueryDataAvailable(request, &available)) {
-        t_.log(id(), "transfer broken", std::to_string(GetLastError()), 2);
+        t_.log(id(), "transfer broken", std::to_string(GetLastError()), log_warning);
         return Step::retry;
       }
       if (available == 0) {
-        t_.log(id(), "closed before the end", std::to_string(position_), 2);
+        t_.log(id(), "closed before the end", std::to_string(position_), log_warning);
         return Step::retry;
       }
       ask = static_cast<int32_t>(std::min<DWORD>(static_cast<DWORD>(ask), available));
       DWORD got = 0;
       if (!WinHttpReadData(request, buffer_, static_cast<DWORD>(ask), &got)) {
-        t_.log(id(), "transfer broken", std::to_string(GetLastError()), 2);
+        t_.log(id(), "transfer broken", std::to_string(GetLastError()), log_warning);
         return Step::retry;
       }
       if (got == 0) {
-        t_.log(id(), "closed before the end", std::to_string(position_), 2);
+        t_.log(id(), "closed before the end", std::to_string(position_), log_warning);
         return Step::retry;
       }
       if (stopped()) return Step::done;

@@ -63,7 +63,7 @@ void start_connection(const std::shared_ptr<Task>& task) {
   if (!thread) {
     delete start;
     task->live_connections.fetch_sub(1);
-    task->log(0, "cannot start a connection", "", 3);
+    task->log(0, "cannot start a connection", "", log_error);
     return;
   }
   c->thread = std::move(thread);
@@ -89,7 +89,7 @@ DWORD WINAPI download_control_thread(void* arg) {
   if (task->url.scheme == Scheme::http) {
     start_connection(task);
   } else {
-    task->log(0, "no transfer for this scheme", task->cfg.source_url, 2);
+    task->log(0, "no transfer for this scheme", task->cfg.source_url, log_warning);
   }
 
   // Deliver queued events one at a time, in order, until the connections
@@ -199,7 +199,7 @@ void Task::close_direct() {
   direct_closed_ = true;
 }
 
-void Task::log(int32_t connection, const std::string& text, const std::string& text2, int32_t level) {
+void Task::log(int32_t connection, const std::string& text, const std::string& text2, log_level level) {
   if (cfg.log_callback) cfg.log_callback(connection, text.c_str(), text2.c_str(), level, handle());
 }
 
@@ -229,7 +229,7 @@ bool SubmitTask(Download* object, const TaskParam* record) {
   try {
     task = std::make_shared<Task>();
     auto& c = task->cfg;
-    c.kind_flags = record->kind_flags | 0x1000;
+    c.kind_flags = record->kind_flags | kind_download;
     c.source_url = detail::copy_text(record->source_url);
     c.local_path = detail::copy_text(record->local_path);
     c.ftp_user = record->ftp_user ? detail::copy_text(record->ftp_user) : "anonymous";
