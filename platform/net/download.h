@@ -27,8 +27,8 @@ enum log_level : int32_t {
   log_error = 3,    // the connection gives up
 };
 
-// The task's kind in kind_flags' bits 8 to 15; SubmitTask sets the download
-// kind in its own copy, whatever the record holds.
+// The download kind in kind_flags' bits 8 to 15. The library runs every task
+// as a download, whatever the field holds.
 inline constexpr uint32_t kind_download = 0x1000;
 
 // The task parameter record: 20 fields of 32 bits, little-endian, no gaps.
@@ -104,12 +104,12 @@ enum file_exists_answer : int32_t {
   file_exists_replace = 2,    // download over the existing file
 };
 
-// The default FTP password, 17 characters (also used when ftp_password is null).
+// The default FTP password, 17 characters.
 inline constexpr char kDefaultFtpPassword[] = "guest@voranto.net";
 
 // Starts a task described by `record` on `object`. False (no task, no event)
 // when the object holds a task, the URL is unusable or the task cannot start.
-// Copies every number and text of the record; keeps no reference to it.
+// Copies what it reads of the record; keeps no reference to it.
 bool SubmitTask(Download* object, const TaskParam* record);
 
 // Bytes of the response body that the object's live task has received; 0

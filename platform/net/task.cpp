@@ -229,25 +229,17 @@ bool SubmitTask(Download* object, const TaskParam* record) {
   try {
     task = std::make_shared<Task>();
     auto& c = task->cfg;
-    c.kind_flags = record->kind_flags | kind_download;
     c.source_url = detail::copy_text(record->source_url);
     c.local_path = detail::copy_text(record->local_path);
-    c.ftp_user = record->ftp_user ? detail::copy_text(record->ftp_user) : "anonymous";
-    c.ftp_password = record->ftp_password ? detail::copy_text(record->ftp_password) : kDefaultFtpPassword;
-    c.upload_rename_to = detail::copy_text(record->upload_rename_to);
-    c.binary_extensions = detail::copy_text(record->binary_extensions);
     c.proxy = detail::copy_text(record->proxy);
     c.referer = detail::copy_text(record->referer);
     c.referer_given = record->referer != nullptr;
-    c.connections = record->connections;
     c.speed_limit = record->speed_limit;
     c.connect_timeout_ms = record->connect_timeout_ms;
     c.send_timeout_ms = record->send_timeout_ms;
     c.receive_timeout_ms = record->receive_timeout_ms;
     c.stop_wait_ms = record->stop_wait_ms;
     c.receive_block = record->receive_block;
-    c.upload_block = record->upload_block;
-    c.ftp_transfer_type = record->ftp_transfer_type;
     c.log_callback = record->log_callback;
     c.event_callback = record->event_callback;
     task->url = *url;

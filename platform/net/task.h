@@ -35,15 +35,14 @@ struct RetryPolicy {
 };
 RetryPolicy& retry_policy();
 
-// The task's copy of the record: numbers by value, texts copied without CR/LF.
+// The task's copy of what an HTTP download reads of the record: numbers by
+// value, texts copied without CR/LF. The FTP, upload and kind fields, and the
+// number of connections (a download runs one), play no part.
 struct Config {
-  uint32_t kind_flags = 0;
-  std::string source_url, local_path, ftp_user, ftp_password, upload_rename_to,
-      binary_extensions, proxy, referer;
+  std::string source_url, local_path, proxy, referer;
   bool referer_given = false;  // false: the record's referer was null
-  int32_t connections = 1, speed_limit = 0, connect_timeout_ms = 0, send_timeout_ms = 0,
-          receive_timeout_ms = 0, stop_wait_ms = 0, receive_block = 0, upload_block = 0,
-          ftp_transfer_type = 0;
+  int32_t speed_limit = 0, connect_timeout_ms = 0, send_timeout_ms = 0, receive_timeout_ms = 0,
+          stop_wait_ms = 0, receive_block = 0;
   LogCallback log_callback = nullptr;
   EventCallback event_callback = nullptr;
 };
