@@ -14,18 +14,19 @@ const char kArchiveUrlBase[] = "http://" VRNT_UPDATE_HOST "/soft/";
 }  // namespace
 
 void on_progress_window_created() {
-  // 1. The archive's name.
+  // The archive's name: a compiled-in text, which free_block leaves alone.
   if (archive_name) rt::free_block(archive_name);
   archive_name = const_cast<char*>(kArchiveName);
 
-  // 2, 3. Remove an archive that an earlier run left.
+  // Remove an archive that an earlier run left.
   const rt::OwnedText stale_path{rt::run_directory_path(archive_name)};
   rt::RemoveFile(stale_path.get(), true);  // ours, so read-only or not
 
-  // 4. The archive's URL.
+  // The archive's URL.
   const rt::OwnedText url{rt::join_texts({kArchiveUrlBase, archive_name})};
 
-  // 5 to 10. The task.
+  // The task: the archive into the run directory over one connection, with
+  // the program's own timeouts; the other fields keep their defaults.
   task_record->kind_flags = net::kind_download;
   char* url_copy = rt::copy_text(url.get());
   rt::free_block(task_record->source_url);
@@ -41,7 +42,7 @@ void on_progress_window_created() {
   task_record->receive_block = 10240;
   task_record->event_callback = &download_event_thunk;
 
-  // 11. Hand it over; the library keeps copies of every text.
+  // Hand it over; the library keeps its own copies of the texts.
   net::SubmitTask(download_object, task_record);
 }
 
