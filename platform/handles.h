@@ -1,4 +1,4 @@
-// Owners of Win32 kernel handles, so that no path forgets a CloseHandle.
+// Owners of Win32 handles, so that no path forgets to close one.
 #pragma once
 
 #include <windows.h>
@@ -37,6 +37,40 @@ class unique_handle {
 
  private:
   HANDLE h_ = nullptr;
+};
+
+// Owns a handle that is no kernel handle (a CNG object, a WinHTTP handle),
+// which `Close` gives back. Null means "none".
+template <typename H, void (*Close)(H)>
+class unique_resource {
+ public:
+  unique_resource() = default;
+  explicit unique_resource(H h) : h_(h) {}
+  ~unique_resource() { reset(); }
+  unique_resource(unique_resource&& o) noexcept : h_(o.release()) {}
+  unique_resource& operator=(unique_resource&& o) noexcept {
+    if (this != &o) reset(o.release());
+    return *this;
+  }
+  unique_resource(const unique_resource&) = delete;
+  unique_resource& operator=(const unique_resource&) = delete;
+
+  H get() const { return h_; }
+  explicit operator bool() const { return h_ != nullptr; }
+  // Gives the handle up without closing it.
+  H release() {
+    H h = h_;
+    h_ = nullptr;
+    return h;
+  }
+  // Closes the handle held, if any, and takes `h`.
+  void reset(H h = nullptr) {
+    if (h_ != nullptr) Close(h_);
+    h_ = h;
+  }
+
+ private:
+  H h_ = nullptr;
 };
 
 }  // namespace platform

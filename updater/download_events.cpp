@@ -1,5 +1,6 @@
 // The download's events.
 #include "platform/net/download.h"
+#include "platform/runtime/owned_text.h"
 #include "platform/runtime/runtime.h"
 #include "updater/globals.h"
 #include "updater/handlers.h"
@@ -11,11 +12,7 @@ namespace {
 // The partial archive of a download that the program's end stopped.
 void remove_stopped_archive() {
   if (!archive_name) return;
-  char* dir = rt::ExeDirectory();
-  char* path = rt::join_texts({dir, "\\", archive_name});
-  rt::free_block(dir);
-  rt::RemoveFile(path, true);
-  rt::free_block(path);
+  rt::RemoveFile(rt::OwnedText{rt::run_directory_path(archive_name)}.get(), true);
 }
 
 }  // namespace
@@ -37,7 +34,7 @@ int32_t on_download_event(int32_t event_code, int32_t value1, int32_t value2, in
   } else if (event_code == net::event_file_exists) {
     // An archive that could not be removed before the download: give up
     // rather than download under another name and extract the stale one.
-    return 1;
+    return net::file_exists_give_up;
   }
   return 0;
 }

@@ -1,6 +1,7 @@
 // Starting the download.
 #include "build_settings.h"
 #include "platform/net/download.h"
+#include "platform/runtime/owned_text.h"
 #include "platform/runtime/runtime.h"
 #include "updater/globals.h"
 #include "updater/handlers.h"
@@ -13,30 +14,26 @@ const char kArchiveUrlBase[] = "http://" VRNT_UPDATE_HOST "/soft/";
 }  // namespace
 
 void on_progress_window_created() {
-  // 1. The archive's name.
+  // The archive's name: a compiled-in text, which free_block leaves alone.
   if (archive_name) rt::free_block(archive_name);
   archive_name = const_cast<char*>(kArchiveName);
 
-  // 2, 3. Remove an archive that an earlier run left.
-  char* dir = rt::ExeDirectory();
-  char* stale_path = rt::join_texts({dir, "\\", archive_name});
-  rt::free_block(dir);
-  rt::RemoveFile(stale_path, true);  // ours, so read-only or not
-  rt::free_block(stale_path);
+  // Remove an archive that an earlier run left.
+  const rt::OwnedText stale_path{rt::run_directory_path(archive_name)};
+  rt::RemoveFile(stale_path.get(), true);  // ours, so read-only or not
 
-  // 4. The archive's URL.
-  char* url = rt::join_texts({kArchiveUrlBase, archive_name});
+  // The archive's URL.
+  const rt::OwnedText url{rt::join_texts({kArchiveUrlBase, archive_name})};
 
-  // 5 to 10. The task.
-  task_record->kind_flags = 4096;
-  char* url_copy = rt::copy_text(url);
+  // The task: the archive into the run directory over one connection, with
+  // the program's own timeouts; the other fields keep their defaults.
+  task_record->kind_flags = net::kind_download;
+  char* url_copy = rt::copy_text(url.get());
   rt::free_block(task_record->source_url);
   task_record->source_url = url_copy;
   task_record->stop_wait_ms = 1000;
   task_record->connections = 1;
-  dir = rt::ExeDirectory();
-  char* local_path = rt::join_texts({dir, "\\", archive_name});
-  rt::free_block(dir);
+  char* local_path = rt::run_directory_path(archive_name);
   rt::free_block(task_record->local_path);
   task_record->local_path = local_path;
   task_record->connect_timeout_ms = 5000;
@@ -45,11 +42,8 @@ void on_progress_window_created() {
   task_record->receive_block = 10240;
   task_record->event_callback = &download_event_thunk;
 
-  // 11. Hand it over; the library keeps copies of every text.
+  // Hand it over; the library keeps its own copies of the texts.
   net::SubmitTask(download_object, task_record);
-
-  // 12.
-  rt::free_block(url);
 }
 
 }  // namespace updater

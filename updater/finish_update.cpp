@@ -1,13 +1,13 @@
 // The finishing sequence: check the download, end the main application,
 // extract the archive, clean up, report, restart and end.
 #include <chrono>
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <thread>
 
 #include "platform/held_file.h"
 #include "platform/net/download.h"
+#include "platform/runtime/owned_text.h"
 #include "platform/runtime/runtime.h"
 #include "platform/signature/signature.h"
 #include "platform/skin/skin.h"
@@ -33,16 +33,6 @@ constexpr int kEndedForMs = 1000;
 
 using Archive = std::unique_ptr<platform::HeldFile>;
 
-// A new text: the run directory followed by `parts` (the first begins with "\").
-char* in_run_directory(std::initializer_list<const char*> parts) {
-  char* dir = rt::ExeDirectory();
-  char* tail = rt::join_texts(parts);
-  char* path = rt::join_texts({dir, tail});
-  rt::free_block(tail);
-  rt::free_block(dir);
-  return path;
-}
-
 // The name that the kill command and the waits use: the settings' name when
 // it is a plain file name other than the updater's own, else the default.
 // The name is judged on its characters, so a GBK trail byte never hides a
@@ -50,9 +40,9 @@ char* in_run_directory(std::initializer_list<const char*> parts) {
 const char* kill_target(const char* exe_name) {
   const auto name = platform::to_wide_strict(exe_name ? exe_name : "");
   if (!name || !is_plain_file_name(*name)) return kDefaultExeName;
-  char* own = rt::ExeFileName();
-  const bool is_own = platform::same_name_ignoring_case(*name, platform::to_wide(own ? own : ""));
-  rt::free_block(own);
+  const rt::OwnedText own{rt::ExeFileName()};
+  const bool is_own =
+      platform::same_name_ignoring_case(*name, platform::to_wide(own.get() ? own.get() : ""));
   return is_own ? kDefaultExeName : exe_name;
 }
 
@@ -67,11 +57,10 @@ bool download_is_good(const platform::HeldFile& archive) {
 // Ends every process of that name and waits, within a bound, until none is
 // left; true when none is.
 bool end_main_application(const char* name) {
-  char* system_dir = rt::SystemDirectory();
-  char* command = rt::join_texts({"\"", system_dir, "\\Taskkill.exe\" /f /im \"", name, "\""});
-  rt::free_block(system_dir);
-  rt::StartProcess(command, true, 1, kKillWaitMs);
-  rt::free_block(command);
+  const rt::OwnedText system_dir{rt::SystemDirectory()};
+  const rt::OwnedText command{
+      rt::join_texts({"\"", system_dir.get(), "\\Taskkill.exe\" /f /im \"", name, "\""})};
+  rt::StartProcess(command.get(), true, 1, kKillWaitMs);
   int gone_for = 0;
   for (int waited = 0; waited <= kKillWaitMs; waited += kKillPollMs) {
     gone_for = rt::ProcessRunning(name) ? 0 : gone_for + kKillPollMs;
@@ -92,11 +81,9 @@ void show_box(const char* title, const char* text) {
 // Starts the main application by its full path, unless it runs already.
 void restart_main_application(const char* name) {
   if (rt::ProcessRunning(kDefaultExeName) || rt::ProcessRunning(name)) return;
-  char* path = in_run_directory({"\\Voranto.exe"});
-  char* exe = rt::join_texts({"\"", path, "\""});
-  rt::free_block(path);
-  rt::StartProcess(exe, false, std::nullopt);
-  rt::free_block(exe);
+  const rt::OwnedText path{rt::run_directory_path("Voranto.exe")};
+  const rt::OwnedText exe{rt::join_texts({"\"", path.get(), "\""})};
+  rt::StartProcess(exe.get(), false, std::nullopt);
 }
 
 // Deletes the archive, which must be let go first.
@@ -116,36 +103,32 @@ void delete_archive(Archive& archive, const char* archive_path) {
 
 void finish_update() {
   // Settings.
-  char* ini_path = in_run_directory({"\\data\\login.ini"});
-  char* exe_name = rt::ReadIniText(ini_path, "文件名", "文件名称", kDefaultExeName);
-  rt::free_block(ini_path);
-  const char* name = kill_target(exe_name);
+  const rt::OwnedText ini_path{rt::run_directory_path("data\\login.ini")};
+  const rt::OwnedText exe_name{
+      rt::ReadIniText(ini_path.get(), "文件名", "文件名称", kDefaultExeName)};
+  const char* name = kill_target(exe_name.get());
 
   // Nothing is touched before the download has proved whole and signed. The
   // archive stays open, shared for reading only, from the check to the end
   // of the extraction, so the bytes extracted are the bytes checked.
-  char* archive_path = in_run_directory({"\\", archive_name});
-  Archive archive = platform::HeldFile::open(archive_path);
-  if (!archive || !download_is_good(*archive)) fail_update(archive, archive_path, name);
+  const rt::OwnedText archive_path{rt::run_directory_path(archive_name)};
+  Archive archive = platform::HeldFile::open(archive_path.get());
+  if (!archive || !download_is_good(*archive)) fail_update(archive, archive_path.get(), name);
 
   // End the main application, so that its files can be replaced; nothing is
   // written while it may still run.
-  if (!end_main_application(name)) fail_update(archive, archive_path, name);
+  if (!end_main_application(name)) fail_update(archive, archive_path.get(), name);
 
   // Extract.
-  char* target = in_run_directory({"\\"});
-  const int32_t extracted = zip::Unzip(progress_window, progress_zip, *archive, target);
-  rt::free_block(target);
-  if (extracted != 1) fail_update(archive, archive_path, name);
+  const rt::OwnedText target{rt::run_directory_path("")};
+  if (zip::Unzip(progress_window, progress_zip, *archive, target.get()) != 1)
+    fail_update(archive, archive_path.get(), name);
 
   // Delete the archive.
-  delete_archive(archive, archive_path);
-  rt::free_block(archive_path);
+  delete_archive(archive, archive_path.get());
 
   // Delete the old executable.
-  char* old_exe = in_run_directory({"\\vrnt.exe"});
-  rt::RemoveFile(old_exe);
-  rt::free_block(old_exe);
+  rt::RemoveFile(rt::OwnedText{rt::run_directory_path("vrnt.exe")}.get());
 
   // Report.
   show_box("恭喜", "更新成功！确定后返回程序！");

@@ -12,21 +12,14 @@ net::TaskParam* task_record = nullptr;
 net::Download* download_object = nullptr;
 std::atomic<double> total_size{0.0};
 
-namespace {
-
-// A new heap text of exactly the text's length plus its terminator.
-char* new_text(const char* text) { return rt::copy_text(text); }
-
-}  // namespace
-
 void init_globals() {
   task_record = static_cast<net::TaskParam*>(rt::alloc_block(sizeof(net::TaskParam)));
   std::memset(task_record, 0, sizeof(net::TaskParam));
   task_record->kind_flags = 1;
-  task_record->source_url = new_text("");
-  task_record->local_path = new_text("");
-  task_record->ftp_user = new_text("anonymous");
-  task_record->ftp_password = new_text(net::kDefaultFtpPassword);
+  task_record->source_url = rt::copy_text("");
+  task_record->local_path = rt::copy_text("");
+  task_record->ftp_user = rt::copy_text("anonymous");
+  task_record->ftp_password = rt::copy_text(net::kDefaultFtpPassword);
   task_record->connections = 1;
   task_record->speed_limit = 0;
   task_record->connect_timeout_ms = 20000;
@@ -36,9 +29,9 @@ void init_globals() {
   task_record->receive_block = 20480;
   task_record->upload_block = 1024;
   // log_callback and event_callback stay 0.
-  task_record->upload_rename_to = new_text("");
+  task_record->upload_rename_to = rt::copy_text("");
   task_record->ftp_transfer_type = 1;
-  task_record->binary_extensions = new_text(".exe|.rar|.zip|.gif|.jpg|.mp3|.rm");
+  task_record->binary_extensions = rt::copy_text(".exe|.rar|.zip|.gif|.jpg|.mp3|.rm");
   // proxy and referer stay null.
 
   download_object = static_cast<net::Download*>(rt::alloc_block(sizeof(net::Download)));

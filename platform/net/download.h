@@ -12,12 +12,24 @@ struct SupportLibrary;
 namespace net {
 
 // The event routine: event code, three values, task; returns the answer that
-// the library reads for event_file_exists.
+// the library reads for event_file_exists (file_exists_answer).
 using EventCallback = int32_t(__stdcall*)(int32_t event_code, int32_t value1,
                                           int32_t value2, int32_t value3, int32_t task);
-// The log routine: connection, text, second text, level 0..3, task.
+// The log routine: connection, text, second text, level (log_level), task.
 using LogCallback = void(__stdcall*)(int32_t connection, const char* text,
                                      const char* text2, int32_t level, int32_t task);
+
+// The levels of the log routine's lines.
+enum log_level : int32_t {
+  log_info = 0,     // what the task does: a request, a reply
+  log_notice = 1,
+  log_warning = 2,  // a step failed and is tried again
+  log_error = 3,    // the connection gives up
+};
+
+// The download kind in kind_flags' bits 8 to 15. The library runs every task
+// as a download, whatever the field holds.
+inline constexpr uint32_t kind_download = 0x1000;
 
 // The task parameter record: 20 fields of 32 bits, little-endian, no gaps.
 struct TaskParam {
@@ -84,12 +96,20 @@ enum : int32_t {
   event_file_exists = 18,
 };
 
-// The default FTP password, 17 characters (also used when ftp_password is null).
+// What the event routine answers to event_file_exists; any other answer gives
+// up as file_exists_give_up does.
+enum file_exists_answer : int32_t {
+  file_exists_free_name = 0,  // download beside it, under the first free name
+  file_exists_give_up = 1,    // the connection ends without downloading
+  file_exists_replace = 2,    // download over the existing file
+};
+
+// The default FTP password, 17 characters.
 inline constexpr char kDefaultFtpPassword[] = "guest@voranto.net";
 
 // Starts a task described by `record` on `object`. False (no task, no event)
 // when the object holds a task, the URL is unusable or the task cannot start.
-// Copies every number and text of the record; keeps no reference to it.
+// Copies what it reads of the record; keeps no reference to it.
 bool SubmitTask(Download* object, const TaskParam* record);
 
 // Bytes of the response body that the object's live task has received; 0

@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/text.h"
+#include "platform/handles.h"
 #include "platform/net/task.h"
+#include "platform/text.h"
 
 namespace net::detail {
 
@@ -21,28 +22,8 @@ constexpr size_t kMaxReplyHeader = 4097;
 constexpr int kMaxRedirects = 10;
 constexpr int64_t kLargestFile = 0x7FFFFFFF;
 
-// Owns one WinHTTP handle.
-class InternetHandle {
- public:
-  InternetHandle() = default;
-  explicit InternetHandle(HINTERNET h) : h_(h) {}
-  ~InternetHandle() { reset(); }
-  InternetHandle(const InternetHandle&) = delete;
-  InternetHandle& operator=(const InternetHandle&) = delete;
-  void reset(HINTERNET h = nullptr) {
-    if (h_) WinHttpCloseHandle(h_);
-    h_ = h;
-  }
-  HINTERNET get() const { return h_; }
-  explicit operator bool() const { return h_ != nullptr; }
-
- private:
-  HINTERNET h_ = nullptr;
-};
-
-std::wstring widen(const std::string& s) { return platform::to_wide(s); }
-
-std::string narrow(const std::wstring& s) { return platform::from_wide(s); }
+// How a WinHTTP handle is given back, for platform::unique_resource.
+void close_internet(HINTERNET h) { WinHttpCloseHandle(h); }
 
 // A header of the reply as text; nothing when the reply has none.
 std::optional<std::wstring> query_text(HINTERNET request, DWORD info) {
@@ -89,7 +70,7 @@ bool file_exists(const std::string& path) { return GetFileAttributesA(path.c_str
 std::string suggested_name(HINTERNET request, const Url& url) {
   std::string name;
   if (auto cd = query_text(request, WINHTTP_QUERY_CONTENT_DISPOSITION)) {
-    const std::string text = narrow(*cd);
+    const std::string text = platform::from_wide(*cd);
     const size_t at = text.find("filename=");
     if (at != std::string::npos) {
       name = text.substr(at + 9);
@@ -148,14 +129,14 @@ class HttpConnection {
           return Outcome::failed;
         case Step::redirect:
           if (++redirects > kMaxRedirects) {
-            t_.log(id(), "too many redirects", format_url(url_), 3);
+            t_.log(id(), "too many redirects", format_url(url_), log_error);
             return Outcome::failed;
           }
           continue;
         case Step::retry:
           if (stopped()) return Outcome::done;
           if (retries >= retry_policy().max_retries.load()) {
-            t_.log(id(), "no retries left", "", 3);
+            t_.log(id(), "no retries left", "", log_error);
             return Outcome::failed;
           }
           ++retries;
@@ -171,14 +152,14 @@ class HttpConnection {
     if (!cfg.proxy.empty()) {
       std::string proxy = cfg.proxy;
       if (proxy.find(':') == std::string::npos) proxy += ":80";
-      session_.reset(WinHttpOpen(L"VorantoNet/1.0", WINHTTP_ACCESS_TYPE_NAMED_PROXY, widen(proxy).c_str(),
+      session_.reset(WinHttpOpen(L"VorantoNet/1.0", WINHTTP_ACCESS_TYPE_NAMED_PROXY, platform::to_wide(proxy).c_str(),
                                  WINHTTP_NO_PROXY_BYPASS, 0));
     } else {
       session_.reset(WinHttpOpen(L"VorantoNet/1.0", WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
                                  WINHTTP_NO_PROXY_BYPASS, 0));
     }
     if (!session_) {
-      t_.log(id(), "cannot open an HTTP session", "", 3);
+      t_.log(id(), "cannot open an HTTP session", "", log_error);
       return false;
     }
     // Redirects are ours to follow, so that they are counted.
@@ -200,29 +181,31 @@ class HttpConnection {
       } else {
         referer = t_.cfg.source_url.substr(0, t_.cfg.source_url.rfind('/'));
       }
-      h += L"Referer: " + widen(referer) + L"\r\n";
+      h += L"Referer: " + platform::to_wide(referer) + L"\r\n";
     }
     if (have_file_) h += L"Range: bytes=" + std::to_wstring(position_) + L"-\r\n";
     return h;
   }
 
   Step attempt() {
-    t_.log(id(), "GET", format_url(url_), 0);
-    InternetHandle connect(WinHttpConnect(session_.get(), widen(url_.host).c_str(), url_.port, 0));
+    t_.log(id(), "GET", format_url(url_), log_info);
+    platform::unique_resource<HINTERNET, close_internet> connect(
+        WinHttpConnect(session_.get(), platform::to_wide(url_.host).c_str(), url_.port, 0));
     if (!connect) return Step::retry;
     static const wchar_t* kAccept[] = {L"*/*", nullptr};
-    InternetHandle request(WinHttpOpenRequest(connect.get(), L"GET", widen(url_.path).c_str(), nullptr,
-                                              WINHTTP_NO_REFERER, kAccept, 0));
+    platform::unique_resource<HINTERNET, close_internet> request(
+        WinHttpOpenRequest(connect.get(), L"GET", platform::to_wide(url_.path).c_str(), nullptr,
+                           WINHTTP_NO_REFERER, kAccept, 0));
     if (!request) return Step::retry;
     const std::wstring headers = request_headers();
     if (!WinHttpSendRequest(request.get(), headers.c_str(), static_cast<DWORD>(headers.size()),
                             WINHTTP_NO_REQUEST_DATA, 0, 0, 0)) {
-      t_.log(id(), "request not sent", std::to_string(GetLastError()), 2);
+      t_.log(id(), "request not sent", std::to_string(GetLastError()), log_warning);
       return Step::retry;
     }
     if (!WinHttpReceiveResponse(request.get(), nullptr)) {
       const DWORD error = GetLastError();
-      t_.log(id(), "no reply", std::to_string(error), 2);
+      t_.log(id(), "no reply", std::to_string(error), log_warning);
       if (error == ERROR_WINHTTP_HEADER_SIZE_OVERFLOW) return Step::failed;
       return Step::retry;
     }
@@ -234,10 +217,10 @@ class HttpConnection {
     // The whole reply header, status line and closing empty line included.
     auto raw = query_text(request, WINHTTP_QUERY_RAW_HEADERS_CRLF);
     if (!raw || raw->size() > kMaxReplyHeader) {
-      t_.log(id(), "reply header too long", std::to_string(raw ? raw->size() : 0), 3);
+      t_.log(id(), "reply header too long", std::to_string(raw ? raw->size() : 0), log_error);
       return Step::failed;
     }
-    t_.log(id(), "reply (" + std::to_string(raw->size()) + " bytes)", narrow(raw->substr(0, raw->find(L"\r\n"))), 0);
+    t_.log(id(), "reply (" + std::to_string(raw->size()) + " bytes)", platform::from_wide(raw->substr(0, raw->find(L"\r\n"))), log_info);
     auto version = query_text(request, WINHTTP_QUERY_VERSION);
     if (!version || (*version != L"HTTP/1.1" && *version != L"HTTP/1.0")) return Step::failed;
     auto status_text = query_text(request, WINHTTP_QUERY_STATUS_CODE);
@@ -246,7 +229,7 @@ class HttpConnection {
     if (status == 301 || status == 302) {
       auto location = query_text(request, WINHTTP_QUERY_LOCATION);
       if (!location) return Step::failed;
-      auto next = resolve_location(url_, narrow(*location));
+      auto next = resolve_location(url_, platform::from_wide(*location));
       if (!next) return Step::failed;
       url_ = *next;
       return Step::redirect;
@@ -263,7 +246,7 @@ class HttpConnection {
         return Step::failed;
       }
       if (*length <= 0 || *length > kLargestFile) {
-        t_.log(id(), "unusable length", narrow(*length_text), 3);
+        t_.log(id(), "unusable length", platform::from_wide(*length_text), log_error);
         return Step::failed;
       }
       total_ = *length;
@@ -276,7 +259,7 @@ class HttpConnection {
       auto range = query_text(request, WINHTTP_QUERY_CONTENT_RANGE);
       auto start = range ? content_range_start(*range) : std::nullopt;
       if (status != 206 || !start || *start != position_) {
-        t_.log(id(), "resume refused", std::to_string(status), 3);
+        t_.log(id(), "resume refused", std::to_string(status), log_error);
         return Step::failed;
       }
       t_.post(event_segment_begun, id(), static_cast<int32_t>(position_), static_cast<int32_t>(total_));
@@ -294,42 +277,44 @@ class HttpConnection {
     if (target.empty() || target.size() >= MAX_PATH) return false;
 
     DWORD disposition = CREATE_NEW;
-    HANDLE probe = CreateFileA(target.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (probe != INVALID_HANDLE_VALUE) {
+    platform::unique_handle probe(CreateFileA(target.c_str(), GENERIC_READ,
+                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (probe) {
       LARGE_INTEGER size{};
-      GetFileSizeEx(probe, &size);
-      CloseHandle(probe);
+      GetFileSizeEx(probe.get(), &size);
+      // Closed before the program is asked, which may remove the file.
+      probe.reset();
       const int32_t existing = static_cast<int32_t>(std::min<int64_t>(size.QuadPart, kLargestFile));
       const int32_t answer = t_.raise_direct(event_file_exists, id(), existing, static_cast<int32_t>(total_));
-      if (answer == 0) {
+      if (answer == file_exists_free_name) {
         auto free_name = find_free_name(target, file_exists);
         if (!free_name) {
-          t_.log(id(), "no free name", target, 3);
+          t_.log(id(), "no free name", target, log_error);
           return false;
         }
         target = *free_name;
-      } else if (answer == 2) {
+      } else if (answer == file_exists_replace) {
         disposition = CREATE_ALWAYS;
       } else {
         return false;
       }
     }
 
-    HANDLE file = CreateFileA(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-      t_.log(id(), "cannot create the target", target, 3);
+    platform::unique_handle file(CreateFileA(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                             disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
+      t_.log(id(), "cannot create the target", target, log_error);
       return false;
     }
     LARGE_INTEGER end;
     end.QuadPart = total_;
     LARGE_INTEGER zero{};
-    if (!SetFilePointerEx(file, end, nullptr, FILE_BEGIN) || !SetEndOfFile(file) ||
-        !SetFilePointerEx(file, zero, nullptr, FILE_BEGIN)) {
-      CloseHandle(file);
+    if (!SetFilePointerEx(file.get(), end, nullptr, FILE_BEGIN) || !SetEndOfFile(file.get()) ||
+        !SetFilePointerEx(file.get(), zero, nullptr, FILE_BEGIN)) {
+      file.reset();
       DeleteFileA(target.c_str());
-      t_.log(id(), "cannot size the target", target, 3);
+      t_.log(id(), "cannot size the target", target, log_error);
       return false;
     }
     {
@@ -337,12 +322,12 @@ class HttpConnection {
       // program may have removed the old one, and a new one would stay.
       std::lock_guard<std::mutex> lock(t_.file_lock);
       if (!t_.file_closed) {
-        t_.file = file;
+        t_.file = std::move(file);
         have_file_ = true;
         return true;
       }
     }
-    CloseHandle(file);
+    file.reset();
     DeleteFileA(target.c_str());
     return false;
   }
@@ -352,13 +337,13 @@ class HttpConnection {
   // written, done when the task has ended meanwhile (its file is closed).
   std::optional<Step> write(DWORD got) {
     std::lock_guard<std::mutex> lock(t_.file_lock);
-    if (t_.file_closed || t_.file == INVALID_HANDLE_VALUE) return Step::done;
+    if (t_.file_closed || !t_.file) return Step::done;
     LARGE_INTEGER at;
     at.QuadPart = position_;
     DWORD written = 0;
-    if (!SetFilePointerEx(t_.file, at, nullptr, FILE_BEGIN) ||
-        !WriteFile(t_.file, buffer_, got, &written, nullptr) || written != got) {
-      t_.log(id(), "cannot write the target", std::to_string(GetLastError()), 3);
+    if (!SetFilePointerEx(t_.file.get(), at, nullptr, FILE_BEGIN) ||
+        !WriteFile(t_.file.get(), buffer_, got, &written, nullptr) || written != got) {
+      t_.log(id(), "cannot write the target", std::to_string(GetLastError()), log_error);
       return Step::failed;
     }
     return std::nullopt;
@@ -378,21 +363,21 @@ class HttpConnection {
       // stalled server from holding back bytes that are already here.
       DWORD available = 0;
       if (!WinHttpQueryDataAvailable(request, &available)) {
-        t_.log(id(), "transfer broken", std::to_string(GetLastError()), 2);
+        t_.log(id(), "transfer broken", std::to_string(GetLastError()), log_warning);
         return Step::retry;
       }
       if (available == 0) {
-        t_.log(id(), "closed before the end", std::to_string(position_), 2);
+        t_.log(id(), "closed before the end", std::to_string(position_), log_warning);
         return Step::retry;
       }
       ask = static_cast<int32_t>(std::min<DWORD>(static_cast<DWORD>(ask), available));
       DWORD got = 0;
       if (!WinHttpReadData(request, buffer_, static_cast<DWORD>(ask), &got)) {
-        t_.log(id(), "transfer broken", std::to_string(GetLastError()), 2);
+        t_.log(id(), "transfer broken", std::to_string(GetLastError()), log_warning);
         return Step::retry;
       }
       if (got == 0) {
-        t_.log(id(), "closed before the end", std::to_string(position_), 2);
+        t_.log(id(), "closed before the end", std::to_string(position_), log_warning);
         return Step::retry;
       }
       if (stopped()) return Step::done;
@@ -410,7 +395,7 @@ class HttpConnection {
 
   Task& t_;
   Connection& c_;
-  InternetHandle session_;
+  platform::unique_resource<HINTERNET, close_internet> session_;
   Url url_;
   bool have_file_ = false;
   int64_t total_ = 0;

@@ -58,14 +58,15 @@ void start_connection(const std::shared_ptr<Task>& task) {
   }
   task->live_connections.fetch_add(1);
   auto* start = new (std::nothrow) ConnectionStart{task, c};
-  HANDLE thread = start ? CreateThread(nullptr, 0, connection_thread, start, 0, nullptr) : nullptr;
+  platform::unique_handle thread(
+      start ? CreateThread(nullptr, 0, connection_thread, start, 0, nullptr) : nullptr);
   if (!thread) {
     delete start;
     task->live_connections.fetch_sub(1);
-    task->log(0, "cannot start a connection", "", 3);
+    task->log(0, "cannot start a connection", "", log_error);
     return;
   }
-  c->thread = thread;
+  c->thread = std::move(thread);
 }
 
 bool pop_event(Task& task, Event& out) {
@@ -88,7 +89,7 @@ DWORD WINAPI download_control_thread(void* arg) {
   if (task->url.scheme == Scheme::http) {
     start_connection(task);
   } else {
-    task->log(0, "no transfer for this scheme", task->cfg.source_url, 2);
+    task->log(0, "no transfer for this scheme", task->cfg.source_url, log_warning);
   }
 
   // Deliver queued events one at a time, in order, until the connections
@@ -110,8 +111,7 @@ DWORD WINAPI download_control_thread(void* arg) {
   // Closed before the end call, so that the program may delete the file there.
   {
     std::lock_guard<std::mutex> lock(task->file_lock);
-    if (task->file != INVALID_HANDLE_VALUE) CloseHandle(task->file);
-    task->file = INVALID_HANDLE_VALUE;
+    task->file.reset();
     task->file_closed = true;
   }
 
@@ -154,9 +154,8 @@ DWORD WINAPI download_control_thread(void* arg) {
     std::lock_guard<std::mutex> lock(task->connection_lock);
     for (auto& c : task->connections) {
       if (c->thread) {
-        WaitForSingleObject(c->thread, INFINITE);
-        CloseHandle(c->thread);
-        c->thread = nullptr;
+        WaitForSingleObject(c->thread.get(), INFINITE);
+        c->thread.reset();
       }
     }
   }
@@ -181,11 +180,7 @@ RetryPolicy& retry_policy() { return g_retry; }
 
 Task::Task() : stop_event_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) { g_tasks_alive.fetch_add(1); }
 
-Task::~Task() {
-  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
-  if (stop_event_) CloseHandle(stop_event_);
-  g_tasks_alive.fetch_sub(1);
-}
+Task::~Task() { g_tasks_alive.fetch_sub(1); }
 
 void Task::post(int32_t code, int32_t v1, int32_t v2, int32_t v3) {
   std::lock_guard<std::mutex> lock(queue_lock);
@@ -204,20 +199,20 @@ void Task::close_direct() {
   direct_closed_ = true;
 }
 
-void Task::log(int32_t connection, const std::string& text, const std::string& text2, int32_t level) {
+void Task::log(int32_t connection, const std::string& text, const std::string& text2, log_level level) {
   if (cfg.log_callback) cfg.log_callback(connection, text.c_str(), text2.c_str(), level, handle());
 }
 
 bool Task::wait_stop(DWORD ms) {
   if (stopping_.load()) return true;
-  WaitForSingleObject(stop_event_, ms);
+  WaitForSingleObject(stop_event_.get(), ms);
   return stopping_.load();
 }
 
 void Task::stop(bool abort) {
   if (abort) aborted.store(true);
   stopping_.store(true);
-  SetEvent(stop_event_);
+  SetEvent(stop_event_.get());
 }
 
 }  // namespace detail
@@ -234,25 +229,17 @@ bool SubmitTask(Download* object, const TaskParam* record) {
   try {
     task = std::make_shared<Task>();
     auto& c = task->cfg;
-    c.kind_flags = record->kind_flags | 0x1000;
     c.source_url = detail::copy_text(record->source_url);
     c.local_path = detail::copy_text(record->local_path);
-    c.ftp_user = record->ftp_user ? detail::copy_text(record->ftp_user) : "anonymous";
-    c.ftp_password = record->ftp_password ? detail::copy_text(record->ftp_password) : kDefaultFtpPassword;
-    c.upload_rename_to = detail::copy_text(record->upload_rename_to);
-    c.binary_extensions = detail::copy_text(record->binary_extensions);
     c.proxy = detail::copy_text(record->proxy);
     c.referer = detail::copy_text(record->referer);
     c.referer_given = record->referer != nullptr;
-    c.connections = record->connections;
     c.speed_limit = record->speed_limit;
     c.connect_timeout_ms = record->connect_timeout_ms;
     c.send_timeout_ms = record->send_timeout_ms;
     c.receive_timeout_ms = record->receive_timeout_ms;
     c.stop_wait_ms = record->stop_wait_ms;
     c.receive_block = record->receive_block;
-    c.upload_block = record->upload_block;
-    c.ftp_transfer_type = record->ftp_transfer_type;
     c.log_callback = record->log_callback;
     c.event_callback = record->event_callback;
     task->url = *url;
@@ -273,7 +260,9 @@ bool SubmitTask(Download* object, const TaskParam* record) {
   // events, its end among them, may come before this call returns.
   task->owner = object;
   object->live_task = task->handle();
-  HANDLE thread = CreateThread(nullptr, 0, detail::download_control_thread, arg, 0, nullptr);
+  // The control thread ends by itself: its handle is not kept.
+  const platform::unique_handle thread(
+      CreateThread(nullptr, 0, detail::download_control_thread, arg, 0, nullptr));
   if (!thread) {
     object->live_task = 0;
     task->owner = nullptr;
@@ -282,7 +271,6 @@ bool SubmitTask(Download* object, const TaskParam* record) {
     return false;
   }
   ReleaseSRWLockExclusive(&detail::global_lock());
-  CloseHandle(thread);
   return true;
 }
 

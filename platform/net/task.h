@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/handles.h"
 #include "platform/net/download.h"
 #include "platform/net/url.h"
 
@@ -34,15 +35,14 @@ struct RetryPolicy {
 };
 RetryPolicy& retry_policy();
 
-// The task's copy of the record: numbers by value, texts copied without CR/LF.
+// The task's copy of what an HTTP download reads of the record: numbers by
+// value, texts copied without CR/LF. The FTP, upload and kind fields, and the
+// number of connections (a download runs one), play no part.
 struct Config {
-  uint32_t kind_flags = 0;
-  std::string source_url, local_path, ftp_user, ftp_password, upload_rename_to,
-      binary_extensions, proxy, referer;
+  std::string source_url, local_path, proxy, referer;
   bool referer_given = false;  // false: the record's referer was null
-  int32_t connections = 1, speed_limit = 0, connect_timeout_ms = 0, send_timeout_ms = 0,
-          receive_timeout_ms = 0, stop_wait_ms = 0, receive_block = 0, upload_block = 0,
-          ftp_transfer_type = 0;
+  int32_t speed_limit = 0, connect_timeout_ms = 0, send_timeout_ms = 0, receive_timeout_ms = 0,
+          stop_wait_ms = 0, receive_block = 0;
   LogCallback log_callback = nullptr;
   EventCallback event_callback = nullptr;
 };
@@ -55,7 +55,7 @@ class Task;
 
 struct Connection {
   std::atomic<bool> stop{false};
-  HANDLE thread = nullptr;
+  platform::unique_handle thread;
   int32_t id() const { return static_cast<int32_t>(reinterpret_cast<uintptr_t>(this)); }
 };
 
@@ -75,7 +75,7 @@ class Task : public std::enable_shared_from_this<Task> {
   int32_t raise_direct(int32_t code, int32_t v1, int32_t v2, int32_t v3);
   // Closes the direct calls for good; waits for one that is under way.
   void close_direct();
-  void log(int32_t connection, const std::string& text, const std::string& text2, int32_t level);
+  void log(int32_t connection, const std::string& text, const std::string& text2, log_level level);
   // Waits up to `ms` for the task to be told to stop; true when it was.
   bool wait_stop(DWORD ms);
   bool stopping() const { return stopping_.load(); }
@@ -107,7 +107,7 @@ class Task : public std::enable_shared_from_this<Task> {
   // held in a network call, and that connection must then neither write the
   // file nor create one after it was closed (file_closed).
   std::mutex file_lock;
-  HANDLE file = INVALID_HANDLE_VALUE;
+  platform::unique_handle file;
   bool file_closed = false;
 
   std::mutex queue_lock;
@@ -116,7 +116,7 @@ class Task : public std::enable_shared_from_this<Task> {
 
  private:
   std::atomic<bool> stopping_{false};
-  HANDLE stop_event_;
+  platform::unique_handle stop_event_;
   std::mutex direct_lock_;
   bool direct_closed_ = false;
 };

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/runtime/owned_text.h"
 #include "platform/runtime/run_directory.h"
 #include "platform/runtime/runtime.h"
 #include "platform/text.h"
@@ -29,6 +30,11 @@ char* text_or_null(const char* text) { return text_or_null(text, text ? std::str
 char* ExeDirectory() {
   const std::string dir = platform::from_wide(core::run_directory_of(core::exe_path()));
   return text_or_null(dir.data(), dir.size());
+}
+
+char* run_directory_path(const char* name) {
+  const OwnedText dir{ExeDirectory()};
+  return join_texts({dir.get(), "\\", name});
 }
 
 char* SystemDirectory() {

@@ -57,9 +57,6 @@ Program program_of(const char* command_line) {
   return {"", line};
 }
 
-// An ANSI text in UTF-16, for comparing with the snapshot's names.
-std::wstring widen(const char* text) { return platform::to_wide(text ? text : ""); }
-
 }  // namespace
 
 bool StartProcess(const char* command_line, std::optional<bool> wait,
@@ -92,7 +89,7 @@ bool StartProcess(const char* command_line, std::optional<bool> wait,
 
 bool ProcessRunning(const char* image_name) {
   if (!image_name || !*image_name) return false;
-  const std::wstring wanted = widen(image_name);
+  const std::wstring wanted = platform::to_wide(image_name);
   if (wanted.empty()) return false;
 
   const unique_handle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));

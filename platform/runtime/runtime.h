@@ -135,6 +135,10 @@ bool OpenWindow(uint32_t window, std::optional<uint32_t> owner, std::optional<bo
 // an executable in a drive's root, the drive alone), as a new text.
 char* ExeDirectory();
 
+// A path in the run directory: the directory, a backslash and `name` (null
+// counts as empty, which leaves the directory with its backslash), a new text.
+char* run_directory_path(const char* name);
+
 // The system directory (as GetSystemDirectoryA gives it), a new text.
 char* SystemDirectory();
 

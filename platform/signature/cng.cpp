@@ -1,5 +1,6 @@
 // SHA-256 and ECDSA P-256 over the system's CNG.
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "platform/signature/internal.h"
@@ -22,37 +23,41 @@ std::vector<UCHAR> key_blob(ULONG magic, const PublicKey& q, const PrivateKey* d
   return blob;
 }
 
-detail::unique_key import_key(BCRYPT_ALG_HANDLE alg, const wchar_t* type, std::vector<UCHAR>& blob) {
+platform::unique_resource<BCRYPT_KEY_HANDLE, detail::destroy_key> import_key(
+    BCRYPT_ALG_HANDLE alg, const wchar_t* type, std::vector<UCHAR>& blob) {
   BCRYPT_KEY_HANDLE key = nullptr;
   const NTSTATUS s = BCryptImportKeyPair(alg, nullptr, type, &key, blob.data(),
                                          static_cast<ULONG>(blob.size()), 0);
   SecureZeroMemory(blob.data(), blob.size());
-  if (!nt_success(s)) return nullptr;
-  return detail::unique_key(key);
+  if (!nt_success(s)) return {};
+  return platform::unique_resource<BCRYPT_KEY_HANDLE, detail::destroy_key>(key);
 }
 
 }  // namespace
 
+struct Sha256::Cng {
+  // Declared in this order, the hash object goes before its provider.
+  platform::unique_resource<BCRYPT_ALG_HANDLE, detail::close_algorithm> alg;
+  platform::unique_resource<BCRYPT_HASH_HANDLE, detail::destroy_hash> hash;
+};
+
 Sha256::Sha256() {
-  detail::unique_alg alg = detail::open_algorithm(BCRYPT_SHA256_ALGORITHM);
+  auto alg = detail::open_algorithm(BCRYPT_SHA256_ALGORITHM);
   if (!alg) return;
   BCRYPT_HASH_HANDLE h = nullptr;
   if (!nt_success(BCryptCreateHash(alg.get(), &h, nullptr, 0, nullptr, 0, 0))) return;
-  alg_ = alg.release();
-  hash_ = h;
+  platform::unique_resource<BCRYPT_HASH_HANDLE, detail::destroy_hash> hash(h);
+  cng_.reset(new (std::nothrow) Cng{std::move(alg), std::move(hash)});
 }
 
-Sha256::~Sha256() {
-  if (hash_) BCryptDestroyHash(hash_);
-  if (alg_) BCryptCloseAlgorithmProvider(alg_, 0);
-}
+Sha256::~Sha256() = default;
 
 void Sha256::update(const void* data, std::size_t size) {
   if (!ok()) return;
   auto* p = static_cast<UCHAR*>(const_cast<void*>(data));
   while (size > 0) {
     const ULONG n = static_cast<ULONG>(size > 0x40000000 ? 0x40000000 : size);
-    if (!nt_success(BCryptHashData(hash_, p, n, 0))) {
+    if (!nt_success(BCryptHashData(cng_->hash.get(), p, n, 0))) {
       failed_ = true;
       return;
     }
@@ -65,15 +70,15 @@ std::optional<Digest> Sha256::finish() {
   if (!ok()) return std::nullopt;
   Digest d;
   failed_ = true;  // a CNG hash object is done once finished
-  if (!nt_success(BCryptFinishHash(hash_, d.data(), static_cast<ULONG>(d.size()), 0))) return std::nullopt;
+  if (!nt_success(BCryptFinishHash(cng_->hash.get(), d.data(), static_cast<ULONG>(d.size()), 0))) return std::nullopt;
   return d;
 }
 
 bool verify_digest(const PublicKey& key, const Digest& digest, const Signature& s) {
-  detail::unique_alg alg = detail::open_algorithm(BCRYPT_ECDSA_P256_ALGORITHM);
+  const auto alg = detail::open_algorithm(BCRYPT_ECDSA_P256_ALGORITHM);
   if (!alg) return false;
   std::vector<UCHAR> blob = key_blob(BCRYPT_ECDSA_PUBLIC_P256_MAGIC, key, nullptr);
-  detail::unique_key k = import_key(alg.get(), BCRYPT_ECCPUBLIC_BLOB, blob);
+  const auto k = import_key(alg.get(), BCRYPT_ECCPUBLIC_BLOB, blob);
   if (!k) return false;
   Digest d = digest;
   Signature sg = s;
@@ -82,10 +87,10 @@ bool verify_digest(const PublicKey& key, const Digest& digest, const Signature& 
 }
 
 std::optional<Signature> sign_digest(const KeyPair& key, const Digest& digest) {
-  detail::unique_alg alg = detail::open_algorithm(BCRYPT_ECDSA_P256_ALGORITHM);
+  const auto alg = detail::open_algorithm(BCRYPT_ECDSA_P256_ALGORITHM);
   if (!alg) return std::nullopt;
   std::vector<UCHAR> blob = key_blob(BCRYPT_ECDSA_PRIVATE_P256_MAGIC, key.q, &key.d);
-  detail::unique_key k = import_key(alg.get(), BCRYPT_ECCPRIVATE_BLOB, blob);
+  const auto k = import_key(alg.get(), BCRYPT_ECCPRIVATE_BLOB, blob);
   if (!k) return std::nullopt;
   Digest d = digest;
   Signature s;
@@ -98,11 +103,11 @@ std::optional<Signature> sign_digest(const KeyPair& key, const Digest& digest) {
 }
 
 std::optional<KeyPair> generate_key_pair() {
-  detail::unique_alg alg = detail::open_algorithm(BCRYPT_ECDSA_P256_ALGORITHM);
+  const auto alg = detail::open_algorithm(BCRYPT_ECDSA_P256_ALGORITHM);
   if (!alg) return std::nullopt;
   BCRYPT_KEY_HANDLE h = nullptr;
   if (!nt_success(BCryptGenerateKeyPair(alg.get(), &h, 256, 0))) return std::nullopt;
-  detail::unique_key k(h);
+  const platform::unique_resource<BCRYPT_KEY_HANDLE, detail::destroy_key> k(h);
   if (!nt_success(BCryptFinalizeKeyPair(k.get(), 0))) return std::nullopt;
   std::vector<UCHAR> blob(sizeof(BCRYPT_ECCKEY_BLOB) + 3 * kCoordSize);
   ULONG written = 0;

@@ -2,7 +2,6 @@
 #include <vector>
 
 #include "platform/signature/internal.h"
-#include "platform/text.h"
 
 namespace sig::detail {
 
@@ -12,7 +11,7 @@ namespace {
 // failing disk as an error instead of an exception in the middle of the hash.
 constexpr DWORD kBlockSize = 1 << 20;
 
-bool seek(const File& f, std::uint64_t offset) {
+bool seek(const platform::unique_handle& f, std::uint64_t offset) {
   LARGE_INTEGER pos;
   pos.QuadPart = static_cast<LONGLONG>(offset);
   return SetFilePointerEx(f.get(), pos, nullptr, FILE_BEGIN) != 0;
@@ -20,24 +19,20 @@ bool seek(const File& f, std::uint64_t offset) {
 
 }  // namespace
 
-std::wstring widen_ansi(const char* path) {
-  return platform::to_wide_strict(path ? path : "").value_or(std::wstring());
-}
-
-File open_for_reading(const std::wstring& path) {
-  if (path.empty()) return File();
-  return File(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+platform::unique_handle open_for_reading(const std::wstring& path) {
+  if (path.empty()) return platform::unique_handle();
+  return platform::unique_handle(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
 }
 
-bool file_size(const File& f, std::uint64_t& size) {
+bool file_size(const platform::unique_handle& f, std::uint64_t& size) {
   LARGE_INTEGER s;
   if (!GetFileSizeEx(f.get(), &s) || s.QuadPart < 0) return false;
   size = static_cast<std::uint64_t>(s.QuadPart);
   return true;
 }
 
-bool read_at(const File& f, std::uint64_t offset, void* buffer, std::size_t size) {
+bool read_at(const platform::unique_handle& f, std::uint64_t offset, void* buffer, std::size_t size) {
   if (!seek(f, offset)) return false;
   auto* p = static_cast<char*>(buffer);
   while (size > 0) {

@@ -7,7 +7,6 @@
 #include <bcrypt.h>
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "platform/held_file.h"
@@ -15,42 +14,28 @@
 
 namespace sig::detail {
 
-struct AlgCloser {
-  void operator()(void* h) const { BCryptCloseAlgorithmProvider(h, 0); }
-};
-struct KeyCloser {
-  void operator()(void* h) const { BCryptDestroyKey(h); }
-};
-struct HashCloser {
-  void operator()(void* h) const { BCryptDestroyHash(h); }
-};
-using unique_alg = std::unique_ptr<void, AlgCloser>;
-using unique_key = std::unique_ptr<void, KeyCloser>;
-using unique_hash = std::unique_ptr<void, HashCloser>;
+// How each kind of CNG object is given back, for platform::unique_resource.
+inline void close_algorithm(BCRYPT_ALG_HANDLE h) { BCryptCloseAlgorithmProvider(h, 0); }
+inline void destroy_key(BCRYPT_KEY_HANDLE h) { BCryptDestroyKey(h); }
+inline void destroy_hash(BCRYPT_HASH_HANDLE h) { BCryptDestroyHash(h); }
 
 inline bool nt_success(NTSTATUS s) { return s >= 0; }
 
 // An algorithm provider by name (BCRYPT_SHA256_ALGORITHM and so on); empty when
 // CNG has none.
-inline unique_alg open_algorithm(const wchar_t* name) {
+inline platform::unique_resource<BCRYPT_ALG_HANDLE, close_algorithm> open_algorithm(
+    const wchar_t* name) {
   BCRYPT_ALG_HANDLE h = nullptr;
-  if (!nt_success(BCryptOpenAlgorithmProvider(&h, name, nullptr, 0))) return nullptr;
-  return unique_alg(h);
+  if (!nt_success(BCryptOpenAlgorithmProvider(&h, name, nullptr, 0))) return {};
+  return platform::unique_resource<BCRYPT_ALG_HANDLE, close_algorithm>(h);
 }
 
-// A file handle; closed when the owner goes.
-using File = platform::unique_handle;
-
-// An ANSI path (the system's code page) as UTF-16, so that a GBK trail byte
-// that looks like '\\' is never taken for a separator. Empty on failure.
-std::wstring widen_ansi(const char* path);
-
 // Opens a file for reading; others may read it meanwhile but not change it.
-File open_for_reading(const std::wstring& path);
+platform::unique_handle open_for_reading(const std::wstring& path);
 // The size of an open file; nothing on failure.
-bool file_size(const File& f, std::uint64_t& size);
+bool file_size(const platform::unique_handle& f, std::uint64_t& size);
 // Reads exactly `size` bytes at `offset`; false when fewer are there.
-bool read_at(const File& f, std::uint64_t offset, void* buffer, std::size_t size);
+bool read_at(const platform::unique_handle& f, std::uint64_t offset, void* buffer, std::size_t size);
 
 // Feeds `length` bytes from `offset` of the held file to `hash` in large
 // blocks; false on a read error or when the file ends first.

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/signature/internal.h"
+#include "platform/text.h"
 
 namespace sig {
 
@@ -10,7 +11,7 @@ namespace {
 
 constexpr std::uint8_t kLocalHeaderMagic[4] = {'P', 'K', 3, 4};
 
-bool write_all(const detail::File& f, const void* data, std::size_t size) {
+bool write_all(const platform::unique_handle& f, const void* data, std::size_t size) {
   auto* p = static_cast<const char*>(data);
   while (size > 0) {
     const DWORD want = size > (1u << 20) ? (1u << 20) : static_cast<DWORD>(size);
@@ -24,7 +25,7 @@ bool write_all(const detail::File& f, const void* data, std::size_t size) {
 
 // Copies `length` bytes from `in` (at its current position) to `out`, feeding
 // them to `hash` on the way.
-bool copy_hashing(const detail::File& in, const detail::File& out, std::uint64_t length, Sha256& hash) {
+bool copy_hashing(const platform::unique_handle& in, const platform::unique_handle& out, std::uint64_t length, Sha256& hash) {
   std::vector<char> block(1 << 20);
   while (length > 0) {
     const DWORD want = length > block.size() ? static_cast<DWORD>(block.size()) : static_cast<DWORD>(length);
@@ -39,14 +40,14 @@ bool copy_hashing(const detail::File& in, const detail::File& out, std::uint64_t
 
 // A new file beside `target`, for the signed copy; tries a few names so that a
 // temporary file left by a crash does not block the next run.
-detail::File create_temp_beside(const std::wstring& target, std::wstring& temp_path) {
+platform::unique_handle create_temp_beside(const std::wstring& target, std::wstring& temp_path) {
   for (int n = 0; n < 100; ++n) {
     temp_path = target + L".signing-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(n);
-    detail::File f(CreateFileW(temp_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    platform::unique_handle f(CreateFileW(temp_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                FILE_ATTRIBUTE_NORMAL, nullptr));
     if (f.valid() || GetLastError() != ERROR_FILE_EXISTS) return f;
   }
-  return detail::File();
+  return platform::unique_handle();
 }
 
 std::string system_message(DWORD code) {
@@ -62,7 +63,7 @@ std::string system_message(DWORD code) {
 
 // Writes the signed copy of `in` to `out`: the bytes before the old comment
 // length, the new length, and the comment over everything before it.
-bool write_signed(const KeyPair& key, const detail::File& in, std::uint64_t eocd, const detail::File& out,
+bool write_signed(const KeyPair& key, const platform::unique_handle& in, std::uint64_t eocd, const platform::unique_handle& out,
                   std::string& error) {
   Sha256 hash;
   LARGE_INTEGER zero{};
@@ -101,12 +102,13 @@ bool write_signed(const KeyPair& key, const detail::File& in, std::uint64_t eocd
 }  // namespace
 
 bool sign_archive_file(const KeyPair& key, const char* path, std::string& error) {
-  const std::wstring wpath = detail::widen_ansi(path);
+  // Split as UTF-16, so that a GBK trail byte is never taken for a separator.
+  const std::wstring wpath = platform::to_wide_strict(path ? path : "").value_or(std::wstring());
   if (wpath.empty()) {
     error = "the path is not a valid file name";
     return false;
   }
-  detail::File in = detail::open_for_reading(wpath);
+  platform::unique_handle in = detail::open_for_reading(wpath);
   if (!in.valid()) {
     error = "could not open it: " + system_message(GetLastError());
     return false;
@@ -135,7 +137,7 @@ bool sign_archive_file(const KeyPair& key, const char* path, std::string& error)
 
   std::wstring temp;
   {
-    detail::File out = create_temp_beside(wpath, temp);
+    platform::unique_handle out = create_temp_beside(wpath, temp);
     if (!out.valid()) {
       error = "could not create a temporary file beside it: " + system_message(GetLastError());
       return false;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -62,13 +63,13 @@ class Sha256 {
   Sha256(const Sha256&) = delete;
   Sha256& operator=(const Sha256&) = delete;
   // False once CNG has failed; finish() then gives nothing.
-  bool ok() const { return hash_ != nullptr && !failed_; }
+  bool ok() const { return cng_ != nullptr && !failed_; }
   void update(const void* data, std::size_t size);
   std::optional<Digest> finish();
 
  private:
-  void* alg_ = nullptr;
-  void* hash_ = nullptr;
+  struct Cng;  // the provider and the hash object
+  std::unique_ptr<Cng> cng_;
   bool failed_ = false;
 };
 

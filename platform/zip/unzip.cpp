@@ -29,11 +29,6 @@ constexpr size_t kWriteBuffer = 1024 * 1024;
 constexpr ULONGLONG kLockedRetryMs = 2000;
 constexpr DWORD kLockedPollMs = 50;
 
-// `text` in code page `cp` as UTF-16; nothing when it is not valid there.
-std::optional<std::wstring> to_wide(const std::string& text, UINT cp) {
-  return platform::to_wide_strict(text, cp);
-}
-
 bool is_directory(const std::wstring& path) {
   DWORD a = GetFileAttributesW(path.c_str());
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
@@ -59,7 +54,7 @@ bool make_directories(const std::wstring& path) {
 // The entry's name as a relative path with backslashes; nothing when it
 // cannot be decoded or is refused by relative_entry_path.
 std::optional<std::wstring> relative_path(const EntryInfo& entry) {
-  auto name = to_wide(entry.name, entry.utf8 ? CP_UTF8 : CP_ACP);
+  auto name = platform::to_wide_strict(entry.name, entry.utf8 ? CP_UTF8 : CP_ACP);
   if (!name) return std::nullopt;
   return relative_entry_path(*name);
 }
@@ -81,8 +76,6 @@ std::optional<FILETIME> entry_time(const EntryInfo& entry) {
 bool is_lock_error(DWORD e) {
   return e == ERROR_ACCESS_DENIED || e == ERROR_SHARING_VIOLATION || e == ERROR_LOCK_VIOLATION;
 }
-
-using UniqueHandle = platform::unique_handle;
 
 // A temporary file beside `target`, deleted again unless it was kept.
 class TempFile {
@@ -118,7 +111,7 @@ class TempFile {
   void kept() { path_.clear(); }
 
  private:
-  UniqueHandle file_;
+  platform::unique_handle file_;
   std::wstring path_;
 };
 
@@ -235,7 +228,7 @@ bool begins_with_local_header(ByteSource& source) {
 int32_t Unzip(uint32_t window, uint32_t control, const platform::HeldFile& archive,
               const char* target) {
   if (target == nullptr || *target == '\0') return -1;
-  auto wide_target = to_wide(target, CP_ACP);
+  auto wide_target = platform::to_wide_strict(target, CP_ACP);
   if (!wide_target) return -1;
 
   FileSource source(archive);
@@ -258,8 +251,8 @@ int32_t Unzip(uint32_t window, uint32_t control, const platform::HeldFile& archi
 
 int32_t Unzip(uint32_t window, uint32_t control, const char* archive, const char* target) {
   if (archive == nullptr || *archive == '\0' || target == nullptr || *target == '\0') return -1;
-  auto wide_archive = to_wide(archive, CP_ACP);
-  if (!wide_archive || !to_wide(target, CP_ACP)) return -1;
+  auto wide_archive = platform::to_wide_strict(archive, CP_ACP);
+  if (!wide_archive || !platform::to_wide_strict(target, CP_ACP)) return -1;
 
   DWORD a = GetFileAttributesW(wide_archive->c_str());
   if (a == INVALID_FILE_ATTRIBUTES || (a & FILE_ATTRIBUTE_DIRECTORY)) return -1;

@@ -9,15 +9,12 @@
 #include <optional>
 #include <string>
 
+#include "platform/runtime/owned_text.h"
 #include "platform/runtime/runtime.h"
 
 namespace {
 
-// A text returned by a command, released at the end of the scope.
-struct OwnedText {
-  char* p;
-  ~OwnedText() { rt::free_block(p); }
-};
+using rt::OwnedText;
 
 // A fresh directory under the system's temporary folder, removed afterwards.
 class TempDir {
@@ -150,10 +147,10 @@ TEST(ReadIniTextCommand, FollowsTheSettingsRules) {
     SCOPED_TRACE(c.what);
     OwnedText got{rt::ReadIniText(c.file.c_str(), c.section, c.key, c.fallback)};
     if (c.expected) {
-      ASSERT_NE(got.p, nullptr);
-      EXPECT_EQ(std::string(got.p), *c.expected);
+      ASSERT_NE(got.get(), nullptr);
+      EXPECT_EQ(std::string(got.get()), *c.expected);
     } else {
-      EXPECT_EQ(got.p, nullptr) << "got \"" << got.p << "\"";
+      EXPECT_EQ(got.get(), nullptr) << "got \"" << got.get() << "\"";
     }
   }
 }
@@ -164,11 +161,11 @@ TEST(ReadIniTextCommand, GivesANewTextEachCall) {
   OwnedText a{rt::ReadIniText(file.c_str(), "s", "k", "d")};
   OwnedText b{rt::ReadIniText(file.c_str(), "s", "x", "d")};
   OwnedText c{rt::ReadIniText(file.c_str(), "s", "x", "d")};
-  ASSERT_TRUE(a.p && b.p && c.p);
-  EXPECT_STREQ(a.p, "v");
-  EXPECT_STREQ(b.p, "d");
-  EXPECT_NE(b.p, c.p);
-  EXPECT_FALSE(rt::is_constant_data(b.p)) << "the default must be a copy the caller can release";
+  ASSERT_TRUE(a.get() && b.get() && c.get());
+  EXPECT_STREQ(a.get(), "v");
+  EXPECT_STREQ(b.get(), "d");
+  EXPECT_NE(b.get(), c.get());
+  EXPECT_FALSE(rt::is_constant_data(b.get())) << "the default must be a copy the caller can release";
 }
 
 // ---- RemoveFile ---------------------------------------------------------------
@@ -232,18 +229,49 @@ TEST(SystemDirectoryCommand, IsWhatTheSystemGives) {
   const UINT n = GetSystemDirectoryA(expected, MAX_PATH);
   ASSERT_GT(n, 0u);
   OwnedText dir{rt::SystemDirectory()};
-  ASSERT_NE(dir.p, nullptr);
-  EXPECT_STREQ(dir.p, expected);
-  EXPECT_FALSE(rt::is_constant_data(dir.p));
+  ASSERT_NE(dir.get(), nullptr);
+  EXPECT_STREQ(dir.get(), expected);
+  EXPECT_FALSE(rt::is_constant_data(dir.get()));
   // Where the system's own programs are, the kill command among them.
-  EXPECT_NE(GetFileAttributesA((std::string(dir.p) + "\\taskkill.exe").c_str()),
+  EXPECT_NE(GetFileAttributesA((std::string(dir.get()) + "\\taskkill.exe").c_str()),
             INVALID_FILE_ATTRIBUTES);
 }
 
 TEST(ExeFileNameCommand, IsTheExecutablesNameAlone) {
   OwnedText name{rt::ExeFileName()};
-  ASSERT_NE(name.p, nullptr);
-  EXPECT_STREQ(name.p, "test_commands.exe");
+  ASSERT_NE(name.get(), nullptr);
+  EXPECT_STREQ(name.get(), "test_commands.exe");
+}
+
+// ---- run_directory_path ---------------------------------------------------------
+
+TEST(RunDirectoryPath, IsTheRunDirectoryABackslashAndTheName) {
+  // The executable's own folder, found without the run time's help.
+  wchar_t exe[MAX_PATH];
+  const DWORD n = GetModuleFileNameW(nullptr, exe, MAX_PATH);
+  ASSERT_GT(n, 0u);
+  std::wstring folder(exe, n);
+  folder.erase(folder.find_last_of(L'\\') + 1);
+  char narrow[MAX_PATH * 2];
+  ASSERT_GT(WideCharToMultiByte(CP_ACP, 0, folder.c_str(), -1, narrow, sizeof narrow, nullptr, nullptr), 0);
+  const std::string dir = narrow;
+
+  struct Case {
+    const char* name;
+    std::string expected;
+  } cases[] = {
+      {"vrnt.zip", dir + "vrnt.zip"},
+      {"data\\login.ini", dir + "data\\login.ini"},
+      {"", dir},  // the folder itself, as the extraction's target
+      {nullptr, dir},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name ? c.name : "(null)");
+    OwnedText path{rt::run_directory_path(c.name)};
+    ASSERT_NE(path.get(), nullptr);
+    EXPECT_EQ(std::string(path.get()), c.expected);
+    EXPECT_FALSE(rt::is_constant_data(path.get()));
+  }
 }
 
 }  // namespace

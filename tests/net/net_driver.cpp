@@ -170,7 +170,7 @@ int main(int argc, char** argv) {
   g_target = path;
 
   net::TaskParam record{};
-  record.kind_flags = 4096;
+  record.kind_flags = net::kind_download;
   record.source_url = heap_text(url);
   record.local_path = heap_text(path);
   record.ftp_user = heap_text("anonymous");

@@ -39,7 +39,7 @@ bool poll(F ok, DWORD ms = 10000) {
 
 net::TaskParam record_for(char* url) {
   net::TaskParam r{};
-  r.kind_flags = 4096;
+  r.kind_flags = net::kind_download;
   r.source_url = url;
   r.local_path = const_cast<char*>("C:\\net-test-never-written.bin");
   r.connections = 1;
