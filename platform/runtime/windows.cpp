@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/back_buffer.h"
 #include "platform/runtime/core.h"
 
 namespace rt {
@@ -136,31 +137,15 @@ class Window final : public ControlHost {
   };
 
   void paint() {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(hwnd_, &ps);
-    RECT rc;
-    GetClientRect(hwnd_, &rc);
-    const int w = rc.right - rc.left, h = rc.bottom - rc.top;
-    if (w > 0 && h > 0) {
-      // One back buffer for the whole window, laid on the screen in one go,
-      // so that no control's drawing is ever seen half done.
-      HDC mem = CreateCompatibleDC(dc);
-      HBITMAP bitmap = CreateCompatibleBitmap(dc, w, h);
-      HGDIOBJ old = SelectObject(mem, bitmap);
-      FillRect(mem, &rc, GetSysColorBrush(COLOR_BTNFACE));
-      for (size_t index : order_) {
-        Slot& s = slots_[index];
-        if (!s.def->def.visible) continue;
-        ++control_calls_;
-        s.control->paint(mem);
-        --control_calls_;
-      }
-      BitBlt(dc, 0, 0, w, h, mem, 0, 0, SRCCOPY);
-      SelectObject(mem, old);
-      DeleteObject(bitmap);
-      DeleteDC(mem);
+    const platform::BackBuffer buffer(hwnd_);
+    if (!buffer.dc()) return;
+    for (size_t index : order_) {
+      Slot& s = slots_[index];
+      if (!s.def->def.visible) continue;
+      ++control_calls_;
+      s.control->paint(buffer.dc());
+      --control_calls_;
     }
-    EndPaint(hwnd_, &ps);
   }
 
   bool offer(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {

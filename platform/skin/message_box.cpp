@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/back_buffer.h"
 #include "platform/skin/controls.h"
 #include "platform/skin/draw.h"
 #include "platform/skin/skin.h"
@@ -98,25 +99,12 @@ void paint_button(Graphics& g, const Box& box, int i) {
 }
 
 void on_paint(HWND hwnd, Box& box) {
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(hwnd, &ps);
-  RECT rc;
-  GetClientRect(hwnd, &rc);
-  HDC mem = CreateCompatibleDC(dc);
-  HBITMAP bmp = CreateCompatibleBitmap(dc, rc.right, rc.bottom);
-  HGDIOBJ old = SelectObject(mem, bmp);
-  FillRect(mem, &rc, GetSysColorBrush(COLOR_BTNFACE));
-  box.frame->paint(mem);
-  box.label->paint(mem);
-  {
-    Graphics g(mem);
-    for (size_t i = 0; i < box.buttons.size(); ++i) paint_button(g, box, static_cast<int>(i));
-  }
-  BitBlt(dc, 0, 0, rc.right, rc.bottom, mem, 0, 0, SRCCOPY);
-  SelectObject(mem, old);
-  DeleteObject(bmp);
-  DeleteDC(mem);
-  EndPaint(hwnd, &ps);
+  const platform::BackBuffer buffer(hwnd);
+  if (!buffer.dc()) return;
+  box.frame->paint(buffer.dc());
+  box.label->paint(buffer.dc());
+  Graphics g(buffer.dc());
+  for (size_t i = 0; i < box.buttons.size(); ++i) paint_button(g, box, static_cast<int>(i));
 }
 
 void invalidate_button(HWND hwnd, const Box& box, int i) {
