@@ -37,6 +37,19 @@ int held_events = 0;  // GUI thread only
 
 LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 
+// Counts itself in `count` while its scope runs (also when the scope ends by
+// an exception).
+class CountedScope {
+ public:
+  explicit CountedScope(int& count) : count_(count) { ++count_; }
+  ~CountedScope() { --count_; }
+  CountedScope(const CountedScope&) = delete;
+  CountedScope& operator=(const CountedScope&) = delete;
+
+ private:
+  int& count_;
+};
+
 class Window final : public ControlHost {
  public:
   explicit Window(std::shared_ptr<const WindowDefinition> def) : def_(std::move(def)) {}
@@ -72,14 +85,12 @@ class Window final : public ControlHost {
     try {
       if (type) {
         slot.layer = type->paint_layer;
-        ++control_calls_;
+        const CountedScope call(control_calls_);
         slot.control = type->create(*this, cdef.def);
-        --control_calls_;
       } else {
         slot.control = std::make_unique<InertControl>();
       }
     } catch (const std::exception&) {
-      --control_calls_;
       return false;
     }
     if (!slot.control) return false;
@@ -92,9 +103,8 @@ class Window final : public ControlHost {
 
   void all_built() {
     for (size_t i = 0; i < slots_.size() && !dead_; ++i) {
-      ++control_calls_;
+      const CountedScope call(control_calls_);
       slots_[i].control->window_built();
-      --control_calls_;
     }
   }
 
@@ -105,9 +115,8 @@ class Window final : public ControlHost {
   }
 
   void write(Control& control, int32_t property, int32_t element, ValueCell value) {
-    ++control_calls_;
+    const CountedScope call(control_calls_);
     control.set_property(property, element, value);
-    --control_calls_;
   }
 
   Handler handler(uint32_t control, int32_t event) const {
@@ -142,9 +151,8 @@ class Window final : public ControlHost {
     for (size_t index : order_) {
       Slot& s = slots_[index];
       if (!s.def->def.visible) continue;
-      ++control_calls_;
+      const CountedScope call(control_calls_);
       s.control->paint(buffer.dc());
-      --control_calls_;
     }
   }
 
@@ -153,10 +161,8 @@ class Window final : public ControlHost {
     for (size_t i = order_.size(); i-- > 0;) {
       if (dead_ && msg != WM_NCDESTROY) return false;
       Slot& s = slots_[order_[i]];
-      ++control_calls_;
-      const bool handled = s.control->on_message(msg, wp, lp, result);
-      --control_calls_;
-      if (handled) return true;
+      const CountedScope call(control_calls_);
+      if (s.control->on_message(msg, wp, lp, result)) return true;
     }
     return false;
   }
@@ -212,25 +218,10 @@ LRESULT Window::proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
-LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  auto* w = reinterpret_cast<Window*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  if (!w && msg == WM_NCCREATE) {
-    w = static_cast<Window*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
-    w->hwnd_ = hwnd;
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(w));
-  }
-  if (!w) return DefWindowProcW(hwnd, msg, wp, lp);
-  ++w->depth_;
-  const LRESULT r = w->proc(hwnd, msg, wp, lp);
-  if (msg == WM_NCDESTROY) SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-  // A registered window's object goes once nothing of it is on the stack; an
-  // unregistered one (its creation failed) belongs to the loader.
-  if (--w->depth_ == 0 && w->dead() && w->registered_) delete w;
-  return r;
-}
-
-// Keeps a registered window's object alive while the loader or a property
-// write works on it, even if a control closes the window meanwhile.
+// Keeps a registered window's object alive while the window procedure, the
+// loader or a property write works on it, even if a control closes the window
+// meanwhile. The object goes once nothing of it is on the stack; an
+// unregistered one (its creation failed) belongs to the loader.
 class Pin {
  public:
   explicit Pin(Window* w) : w_(w) { ++w_->depth_; }
@@ -243,6 +234,20 @@ class Pin {
  private:
   Window* w_;
 };
+
+LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  auto* w = reinterpret_cast<Window*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (!w && msg == WM_NCCREATE) {
+    w = static_cast<Window*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
+    w->hwnd_ = hwnd;
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(w));
+  }
+  if (!w) return DefWindowProcW(hwnd, msg, wp, lp);
+  const Pin pin(w);
+  const LRESULT r = w->proc(hwnd, msg, wp, lp);
+  if (msg == WM_NCDESTROY) SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+  return r;
+}
 
 void register_window_class() {
   static const bool registered = [] {
