@@ -255,6 +255,19 @@ std::string image_name(const nlohmann::json* value) {
   return {};
 }
 
+void add_rounded_rect(GraphicsPath& path, const RectF& box, float radius) {
+  if (radius <= 0) {
+    path.AddRectangle(box);
+    return;
+  }
+  const float d = 2 * radius;
+  path.AddArc(box.X, box.Y, d, d, 180, 90);
+  path.AddArc(box.X + box.Width - d, box.Y, d, d, 270, 90);
+  path.AddArc(box.X + box.Width - d, box.Y + box.Height - d, d, d, 0, 90);
+  path.AddArc(box.X, box.Y + box.Height - d, d, d, 90, 90);
+  path.CloseFigure();
+}
+
 void draw_image(Graphics& g, Image& image, const Rect& dest) {
   GraphicsState saved = g.Save();
   scale_image(g, image, dest, static_cast<int>(image.GetWidth()), static_cast<int>(image.GetHeight()));

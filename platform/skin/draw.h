@@ -99,6 +99,10 @@ std::string image_name(const nlohmann::json* value);
 // edges that do not fade into the surroundings.
 void draw_image(Gdiplus::Graphics& g, Gdiplus::Image& image, const Gdiplus::Rect& dest);
 
+// Adds a closed rectangle with corners rounded by `radius` to `path`; a plain
+// rectangle when the radius is not positive.
+void add_rounded_rect(Gdiplus::GraphicsPath& path, const Gdiplus::RectF& box, float radius);
+
 inline Gdiplus::Color argb(uint32_t v) { return Gdiplus::Color(static_cast<Gdiplus::ARGB>(v)); }
 inline Gdiplus::Color from_colorref(COLORREF c, int alpha = 255) {
   return Gdiplus::Color(static_cast<BYTE>(alpha), GetRValue(c), GetGValue(c), GetBValue(c));

@@ -20,6 +20,7 @@ constexpr wchar_t kClassName[] = L"VrntSkinMessageBox";
 constexpr int kMargin = 24;
 constexpr int kMinWidth = 300, kMaxTextWidth = 480;
 constexpr int kButtonHeight = 26, kButtonMinWidth = 76, kButtonGap = 10;
+constexpr float kButtonCornerRadius = 3.f;
 
 // The box's own stand-in for the run time's window: the controls ask it to
 // repaint.
@@ -71,12 +72,7 @@ void paint_button(Graphics& g, const Box& box, int i) {
   const RectF r(static_cast<REAL>(b.rect.left), static_cast<REAL>(b.rect.top), b.rect.right - b.rect.left - 1.f,
                 b.rect.bottom - b.rect.top - 1.f);
   GraphicsPath path;
-  const float d = 6.f;
-  path.AddArc(r.X, r.Y, d, d, 180, 90);
-  path.AddArc(r.GetRight() - d, r.Y, d, d, 270, 90);
-  path.AddArc(r.GetRight() - d, r.GetBottom() - d, d, d, 0, 90);
-  path.AddArc(r.X, r.GetBottom() - d, d, d, 90, 90);
-  path.CloseFigure();
+  add_rounded_rect(path, r, kButtonCornerRadius);
   ARGB top = 0xFFFDFEFF, bottom = 0xFFE1EAF4;
   if (hot) top = 0xFFEEF6FE, bottom = 0xFFCFE3F7;
   if (pressed) top = 0xFFBFD6EF, bottom = 0xFFD3E3F4;

@@ -10,6 +10,7 @@ using namespace Gdiplus;
 // The built-in material: a rounded plate, and the track 3 px inside it (the
 // plate's 1-px edge and 2 px of margin).
 constexpr int kTrackMargin = 3;
+constexpr float kPlateCornerRadius = 3.f;
 constexpr ARGB kPlateEdge = 0xFF9FB3C9, kPlateTop = 0xFFFFFFFF, kPlateBottom = 0xFFE9EEF3;
 constexpr ARGB kTrackTop = 0xFFDCE3EA, kTrackBottom = 0xFFEEF2F6;
 constexpr ARGB kFillTop = 0xFF6CBDF2, kFillBottom = 0xFF2A7FCC, kFillShine = 0x80FFFFFF;
@@ -42,12 +43,8 @@ class ProgressbarEx final : public rt::Control {
     Graphics g(dc);
 
     GraphicsPath plate;
-    const float x = static_cast<float>(box_.left), y = static_cast<float>(box_.top), pw = w - 1.f, ph = h - 1.f, d = 6.f;
-    plate.AddArc(x, y, d, d, 180, 90);
-    plate.AddArc(x + pw - d, y, d, d, 270, 90);
-    plate.AddArc(x + pw - d, y + ph - d, d, d, 0, 90);
-    plate.AddArc(x, y + ph - d, d, d, 90, 90);
-    plate.CloseFigure();
+    add_rounded_rect(plate, RectF(static_cast<REAL>(box_.left), static_cast<REAL>(box_.top), w - 1.f, h - 1.f),
+                     kPlateCornerRadius);
     {
       GraphicsState saved = g.Save();
       g.SetSmoothingMode(SmoothingModeAntiAlias);

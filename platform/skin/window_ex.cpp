@@ -180,24 +180,12 @@ class WindowEx final : public rt::Control {
   void draw_border(Graphics& g, int w, int h) {
     GraphicsState saved = g.Save();
     g.SetSmoothingMode(SmoothingModeAntiAlias);
-    auto rounded = [](GraphicsPath& path, float x, float y, float rw, float rh, float r) {
-      if (r <= 0) {
-        path.AddRectangle(RectF(x, y, rw, rh));
-        return;
-      }
-      const float d = 2 * r;
-      path.AddArc(x, y, d, d, 180, 90);
-      path.AddArc(x + rw - d, y, d, d, 270, 90);
-      path.AddArc(x + rw - d, y + rh - d, d, d, 0, 90);
-      path.AddArc(x, y + rh - d, d, d, 90, 90);
-      path.CloseFigure();
-    };
     const float r = static_cast<float>(kFrameCornerRadius);
     GraphicsPath outer, inner;
     // One-pixel pens centred on whole coordinates cover exactly one pixel
     // column (GDI+ puts pixel centres on whole numbers by default).
-    rounded(outer, 0.f, 0.f, w - 1.f, h - 1.f, r);
-    rounded(inner, 1.f, 1.f, w - 3.f, h - 3.f, std::max(0.f, r - 1));
+    add_rounded_rect(outer, RectF(0.f, 0.f, w - 1.f, h - 1.f), r);
+    add_rounded_rect(inner, RectF(1.f, 1.f, w - 3.f, h - 3.f), std::max(0.f, r - 1));
     Pen outer_pen(argb(outer_line_), 1.f), inner_pen(argb(inner_line_), 1.f);
     g.DrawPath(&outer_pen, &outer);
     g.DrawPath(&inner_pen, &inner);
