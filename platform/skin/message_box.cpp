@@ -1,12 +1,11 @@
 // The skinned message box: a WindowEx frame with the title as its caption, the
 // text in a LabelEx, and a row of push buttons, run by a message loop of its
 // own on the caller's thread.
-#include <windowsx.h>
-
 #include <algorithm>
 #include <vector>
 
 #include "platform/back_buffer.h"
+#include "platform/skin/button_state.h"
 #include "platform/skin/controls.h"
 #include "platform/skin/draw.h"
 #include "platform/skin/skin.h"
@@ -46,8 +45,10 @@ struct Box {
   FontValue font_value;
   std::unique_ptr<Font> font;
   int default_button = 0;
-  int hot = -1, pressed = -1;
-  bool pressed_inside = false, tracking = false;
+  ButtonState button_state{[this](POINT pt) { return button_at(pt); },
+                           [this](int i) {
+                             InvalidateRect(host.window, &buttons[static_cast<size_t>(i)].rect, FALSE);
+                           }};
   bool done = false;
   int32_t result = 0;
 
@@ -67,8 +68,8 @@ struct Box {
 
 void paint_button(Graphics& g, const Box& box, int i) {
   const PushButton& b = box.buttons[static_cast<size_t>(i)];
-  const bool pressed = box.pressed == i && box.pressed_inside;
-  const bool hot = box.pressed < 0 && box.hot == i;
+  const ButtonLook look = box.button_state.look_of(i);
+  const bool pressed = look == kPressed, hot = look == kHot;
   const RectF r(static_cast<REAL>(b.rect.left), static_cast<REAL>(b.rect.top), b.rect.right - b.rect.left - 1.f,
                 b.rect.bottom - b.rect.top - 1.f);
   GraphicsPath path;
@@ -103,65 +104,6 @@ void on_paint(HWND hwnd, Box& box) {
   for (size_t i = 0; i < box.buttons.size(); ++i) paint_button(g, box, static_cast<int>(i));
 }
 
-void invalidate_button(HWND hwnd, const Box& box, int i) {
-  if (i >= 0) InvalidateRect(hwnd, &box.buttons[static_cast<size_t>(i)].rect, FALSE);
-}
-
-// The push buttons' mouse handling; true when the message was theirs.
-bool on_button_mouse(HWND hwnd, Box& box, UINT msg, LPARAM lp) {
-  const POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
-  const int over = box.button_at(pt);
-  switch (msg) {
-    case WM_MOUSEMOVE:
-      if (box.pressed >= 0) {
-        if ((over == box.pressed) != box.pressed_inside) {
-          box.pressed_inside = over == box.pressed;
-          invalidate_button(hwnd, box, box.pressed);
-        }
-      } else if (over != box.hot) {
-        invalidate_button(hwnd, box, box.hot);
-        box.hot = over;
-        invalidate_button(hwnd, box, over);
-        if (over >= 0 && !box.tracking) {
-          TRACKMOUSEEVENT tme{sizeof tme, TME_LEAVE, hwnd, 0};
-          box.tracking = TrackMouseEvent(&tme) != FALSE;
-        }
-      }
-      return false;  // the frame's buttons follow the mouse too
-    case WM_MOUSELEAVE:
-      box.tracking = false;
-      invalidate_button(hwnd, box, box.hot);
-      box.hot = -1;
-      return false;
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-      if (over < 0) return false;
-      box.pressed = over;
-      box.pressed_inside = true;
-      SetCapture(hwnd);
-      invalidate_button(hwnd, box, over);
-      return true;
-    case WM_LBUTTONUP: {
-      if (box.pressed < 0) return false;
-      const int pressed = box.pressed;
-      box.pressed = -1;
-      if (GetCapture() == hwnd) ReleaseCapture();
-      box.hot = over;
-      invalidate_button(hwnd, box, pressed);
-      if (over == pressed) box.finish(pressed + 1);
-      return true;
-    }
-    case WM_CAPTURECHANGED:
-      if (box.pressed >= 0 && reinterpret_cast<HWND>(lp) != hwnd) {
-        invalidate_button(hwnd, box, box.pressed);
-        box.pressed = -1;
-      }
-      return false;
-    default:
-      return false;
-  }
-}
-
 LRESULT CALLBACK box_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   Box* box = reinterpret_cast<Box*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (!box || !box->frame) return DefWindowProcW(hwnd, msg, wp, lp);
@@ -189,9 +131,14 @@ LRESULT CALLBACK box_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
     case WM_LBUTTONUP:
-    case WM_CAPTURECHANGED:
-      if (on_button_mouse(hwnd, *box, msg, lp)) return 0;
-      break;
+    case WM_CAPTURECHANGED: {
+      // The frame's caption buttons follow the mouse too: what the push
+      // buttons do not take goes on to the frame.
+      int clicked = -1;
+      if (!box->button_state.on_message(hwnd, msg, lp, clicked)) break;
+      if (clicked >= 0) box->finish(clicked + 1);
+      return 0;
+    }
     default:
       break;
   }
