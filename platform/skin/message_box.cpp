@@ -163,18 +163,20 @@ void register_class() {
 // The stored values of the box's frame: the kit's default look, the caption
 // being the title and one caption button, close.
 rt::ControlDef frame_def(const std::wstring& title) {
+  namespace ix = window_ex_prop;
+  auto key = [](int index) { return std::to_string(index); };
   rt::ControlDef def;
   def.type = "WindowEx";
-  def.props = {{"8", 3},
-               {"9", 0x96808080u},
-               {"10", 0x8CFFFFFFu},
-               {"14", nlohmann::json::array({{{"kind", -1},
-                                              {"images", {"BTN_CLOSE_0", "BTN_CLOSE_1", "BTN_CLOSE_2"}}}})},
-               {"15", true},
-               {"16", true},
-               {"25", 0},
-               {"32", {{"image", "CAPTION_ICON"}}},
-               {"33", wide_to_utf8(title)}};
+  def.props = {{key(ix::kStyle), 3},
+               {key(ix::kOuterLine), 0x96808080u},
+               {key(ix::kInnerLine), 0x8CFFFFFFu},
+               {key(ix::kButtons), nlohmann::json::array({{{"kind", -1},
+                                                          {"images", {"BTN_CLOSE_0", "BTN_CLOSE_1", "BTN_CLOSE_2"}}}})},
+               {key(ix::kShowIcon), true},
+               {key(ix::kShowText), true},
+               {key(ix::kCaptionColour), 0},
+               {key(ix::kIcon), {{"image", "CAPTION_ICON"}}},
+               {key(ix::kCaption), wide_to_utf8(title)}};
   return def;
 }
 

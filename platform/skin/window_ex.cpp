@@ -34,18 +34,19 @@ class WindowEx final : public rt::Control {
       : host_(host),
         button_state_([this](POINT pt) { return button_at(pt); },
                       [this](int i) { invalidate_button(i); }) {
+    namespace ix = window_ex_prop;
     const auto& p = def.props;
-    outer_line_ = static_cast<uint32_t>(prop_int(p, 9, 0x96808080));
-    inner_line_ = static_cast<uint32_t>(prop_int(p, 10, 0x8CFFFFFF));
-    show_icon_ = prop_bool(p, 15, true);
-    show_text_ = prop_bool(p, 16, true);
-    font_value_ = FontValue::from_json(prop(p, 24));
+    outer_line_ = static_cast<uint32_t>(prop_int(p, ix::kOuterLine, 0x96808080));
+    inner_line_ = static_cast<uint32_t>(prop_int(p, ix::kInnerLine, 0x8CFFFFFF));
+    show_icon_ = prop_bool(p, ix::kShowIcon, true);
+    show_text_ = prop_bool(p, ix::kShowText, true);
+    font_value_ = FontValue::from_json(prop(p, ix::kCaptionFont));
     font_ = make_font(font_value_);
-    caption_colour_ = static_cast<COLORREF>(prop_int(p, 25, 0) & 0xFFFFFF);
-    visible_ = def.visible && prop_bool(p, 26, true);
-    if (show_icon_) icon_ = load_image(image_name(prop(p, 32)));
-    caption_ = utf8_to_wide(prop_text(p, 33));
-    if (const nlohmann::json* list = prop(p, 14); list && list->is_array()) {
+    caption_colour_ = static_cast<COLORREF>(prop_int(p, ix::kCaptionColour, 0) & 0xFFFFFF);
+    visible_ = def.visible && prop_bool(p, ix::kVisible, true);
+    if (show_icon_) icon_ = load_image(image_name(prop(p, ix::kIcon)));
+    caption_ = utf8_to_wide(prop_text(p, ix::kCaption));
+    if (const nlohmann::json* list = prop(p, ix::kButtons); list && list->is_array()) {
       for (const auto& entry : *list) buttons_.push_back(load_button(entry));
     }
     take_over_window();
