@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/parse_integer.h"
 #include "platform/runtime/control.h"
 #include "platform/text.h"
 
@@ -26,13 +27,7 @@ static int64_t json_int(const nlohmann::json& v, int64_t fallback) {
   if (v.is_boolean()) return v.get<bool>() ? 1 : 0;
   if (v.is_number_integer()) return v.get<int64_t>();
   if (v.is_number_float()) return static_cast<int64_t>(v.get<double>());
-  if (v.is_string()) {
-    const std::string& s = v.get_ref<const std::string&>();
-    if (s.empty()) return fallback;
-    char* end = nullptr;
-    long long n = std::strtoll(s.c_str(), &end, 0);
-    if (end && *end == '\0') return n;
-  }
+  if (v.is_string()) return platform::parse_integer(v.get_ref<const std::string&>()).value_or(fallback);
   return fallback;
 }
 
