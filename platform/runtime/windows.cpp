@@ -336,14 +336,118 @@ void hold_events() { ++held_events; }
 void release_events() { --held_events; }
 bool events_held() { return held_events > 0; }
 
+namespace {
+
+// Window events are dropped while the loader builds a window.
+class EventsHeld {
+ public:
+  EventsHeld() { hold_events(); }
+  ~EventsHeld() { release_events(); }
+  EventsHeld(const EventsHeld&) = delete;
+  EventsHeld& operator=(const EventsHeld&) = delete;
+};
+
+// The outer rectangle's place and the styles that a definition asks for.
+struct Frame {
+  POINT at;
+  DWORD style, ex_style;
+};
+
+Frame frame_of(const WindowDefinition& def) {
+  Frame f;
+  f.at = def.centred ? centred_position(def.width, def.height)
+                     : POINT{def.stored_left, def.stored_top};
+  f.style = WS_OVERLAPPED | WS_CAPTION | WS_CLIPCHILDREN;
+  if (def.control_box) f.style |= WS_SYSMENU;
+  if (def.min_box) f.style |= WS_MINIMIZEBOX;
+  if (def.max_box) f.style |= WS_MAXIMIZEBOX;
+  f.ex_style = 0;
+  if (def.show_in_taskbar) f.ex_style |= WS_EX_APPWINDOW;
+  if (def.topmost) f.ex_style |= WS_EX_TOPMOST;
+  return f;
+}
+
+// True when the window is open already; it is brought forward then.
+bool brought_forward(uint32_t window) {
+  Window* w = live(window);
+  if (w) bring_forward(*w);
+  return w != nullptr;
+}
+
+// The system window over a new Window object, registered as open; null when
+// the system refuses it.
+Window* create_registered(uint32_t window, const std::shared_ptr<const WindowDefinition>& def,
+                          const Frame& frame, HWND owner) {
+  auto* w = new Window(def);
+  HWND hwnd = CreateWindowExW(frame.ex_style, kWindowClass, utf8_to_wide(def->title).c_str(),
+                              frame.style, frame.at.x, frame.at.y, def->width, def->height, owner,
+                              nullptr, GetModuleHandleW(nullptr), w);
+  if (!hwnd) {
+    delete w;
+    return nullptr;
+  }
+  std::lock_guard lock(registry_mutex);
+  live_windows()[window] = w;
+  w->registered_ = true;
+  return w;
+}
+
+// The controls in definition order, then what is waiting and the controls'
+// last step; false when a control fails (the window is destroyed then). `w`
+// may be gone when this returns.
+bool build_controls(Window* w, const Frame& frame) {
+  const Pin pin(w);
+  const HWND hwnd = w->hwnd_;
+  for (const ControlDefinition& c : w->def().controls) {
+    if (!w->add_control(c)) {
+      DestroyWindow(hwnd);
+      return false;
+    }
+  }
+  // Waiting messages once more; events raised now are dropped.
+  pump_waiting_messages();
+  if (!w->dead()) w->all_built();
+  // The frame has made the whole window its client area: the outer
+  // rectangle stays the defined size at the place computed above.
+  if (!w->dead())
+    SetWindowPos(hwnd, nullptr, frame.at.x, frame.at.y, w->def().width, w->def().height,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+  return true;
+}
+
+// The window with its controls, built while events are held; null when any
+// part fails.
+HWND build_window(uint32_t window, const std::shared_ptr<const WindowDefinition>& def,
+                  HWND owner) {
+  const EventsHeld held;
+  register_window_class();
+  const Frame frame = frame_of(*def);
+  Window* w = create_registered(window, def, frame, owner);
+  if (!w) return nullptr;
+  const HWND hwnd = w->hwnd_;
+  return build_controls(w, frame) ? hwnd : nullptr;
+}
+
+// The window's first events, then, unless a handler closed it, the window on
+// the screen.
+void announce_and_show(uint32_t window, const WindowDefinition& def, HWND hwnd) {
+  dispatch_event(window, def.unit_id, kWindowCreation);
+  if (window_loaded(window)) dispatch_event(window, def.unit_id, kWindowMoved);
+  if (window_loaded(window)) dispatch_event(window, def.unit_id, kWindowSized);
+  if (window_loaded(window) && def.visible) {
+    ShowWindow(hwnd, SW_SHOWNORMAL);
+    SetForegroundWindow(hwnd);
+    UpdateWindow(hwnd);
+  }
+}
+
+}  // namespace
+
 bool open_window(uint32_t window, std::optional<uint32_t> owner, bool modal) {
   if (!is_gui_thread()) return false;  // windows live on the GUI thread only
   const auto def = find_definition(window);
   if (!def) return false;
-  if (Window* w = live(window)) {
-    bring_forward(*w);
-    return true;
-  }
+  if (brought_forward(window)) return true;
   HWND owner_hwnd = nullptr;
   if (owner) {
     Window* o = live(*owner);
@@ -353,67 +457,12 @@ bool open_window(uint32_t window, std::optional<uint32_t> owner, bool modal) {
 
   // What is waiting is handled first, with events delivered.
   pump_waiting_messages();
-  if (Window* w = live(window)) {  // a handler run just now opened it
-    bring_forward(*w);
-    return true;
-  }
+  if (brought_forward(window)) return true;  // a handler run just now opened it
   if (owner && !window_loaded(*owner)) return false;
 
-  hold_events();
-  register_window_class();
-  const POINT at = def->centred ? centred_position(def->width, def->height)
-                                : POINT{def->stored_left, def->stored_top};
-  DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_CLIPCHILDREN;
-  if (def->control_box) style |= WS_SYSMENU;
-  if (def->min_box) style |= WS_MINIMIZEBOX;
-  if (def->max_box) style |= WS_MAXIMIZEBOX;
-  DWORD ex_style = 0;
-  if (def->show_in_taskbar) ex_style |= WS_EX_APPWINDOW;
-  if (def->topmost) ex_style |= WS_EX_TOPMOST;
-
-  auto* w = new Window(def);
-  HWND hwnd = CreateWindowExW(ex_style, kWindowClass, utf8_to_wide(def->title).c_str(), style,
-                              at.x, at.y, def->width, def->height, owner_hwnd, nullptr,
-                              GetModuleHandleW(nullptr), w);
-  if (!hwnd) {
-    release_events();
-    delete w;
-    return false;
-  }
-  {
-    std::lock_guard lock(registry_mutex);
-    live_windows()[window] = w;
-    w->registered_ = true;
-  }
-  {
-    Pin pin(w);
-    bool built = true;
-    for (const ControlDefinition& c : def->controls)
-      if (!(built = w->add_control(c))) break;
-    if (!built) {
-      DestroyWindow(hwnd);
-      release_events();
-      return false;
-    }
-    // Waiting messages once more; events raised now are dropped.
-    pump_waiting_messages();
-    if (!w->dead()) w->all_built();
-    // The frame has made the whole window its client area: the outer
-    // rectangle stays the defined size at the place computed above.
-    if (!w->dead())
-      SetWindowPos(hwnd, nullptr, at.x, at.y, def->width, def->height,
-                   SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
-  }
-  release_events();
-
-  dispatch_event(window, def->unit_id, kWindowCreation);
-  if (window_loaded(window)) dispatch_event(window, def->unit_id, kWindowMoved);
-  if (window_loaded(window)) dispatch_event(window, def->unit_id, kWindowSized);
-  if (window_loaded(window) && def->visible) {
-    ShowWindow(hwnd, SW_SHOWNORMAL);
-    SetForegroundWindow(hwnd);
-    UpdateWindow(hwnd);
-  }
+  const HWND hwnd = build_window(window, def, owner_hwnd);
+  if (!hwnd) return false;
+  announce_and_show(window, *def, hwnd);
   if (modal && window_loaded(window)) run_modal(window, owner_hwnd);
   return true;
 }

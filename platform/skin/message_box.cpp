@@ -2,6 +2,8 @@
 // text in a LabelEx, and a row of push buttons, run by a message loop of its
 // own on the caller's thread.
 #include <algorithm>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/back_buffer.h"
@@ -196,23 +198,24 @@ BOOL CALLBACK disable_one(HWND hwnd, LPARAM lp) {
   return TRUE;
 }
 
-}  // namespace
+// The box's size and the text's place, from the text's and the buttons'
+// own sizes.
+struct Layout {
+  int width = 0, height = 0;
+  int text_top = 0, text_height = 0;
+};
 
-int32_t skin_message_box(const MessageBoxArgs& args) {
-  // Before the box, so that it goes after the box's drawing objects.
-  const DrawingEngineUse engine_use;
-  register_class();
-  Box box;
-  const std::wstring title = ansi_to_wide(args.title);
-  const std::wstring text = ansi_to_wide(args.text);
+void add_buttons(Box& box, const MessageBoxArgs& args) {
   if (args.buttons.empty()) {
     box.buttons.push_back(PushButton{L"确定"});
   } else {
     for (const char* caption : args.buttons) box.buttons.push_back(PushButton{ansi_to_wide(caption)});
   }
-  box.font = make_font(box.font_value);
+}
 
-  // Layout: the text's own size, within bounds, decides the box's width.
+// The text's own size, within bounds, decides the box's width; the buttons
+// are centred in a row below the text.
+Layout lay_out(Box& box, const std::wstring& text) {
   StringFormat measure_format;
   const SizeF text_size = measure_text(text.empty() ? L" " : text, *box.font,
                                        static_cast<float>(kMaxTextWidth), measure_format);
@@ -224,55 +227,63 @@ int32_t skin_message_box(const MessageBoxArgs& args) {
     buttons_width += w;
   }
   buttons_width += kButtonGap * static_cast<int>(box.buttons.size() - 1);
+  Layout l;
   const int text_w = static_cast<int>(text_size.Width) + 2;
-  const int text_h = std::max(static_cast<int>(text_size.Height) + 2, 24);
-  const int width = std::max({kMinWidth, text_w + 2 * kMargin, buttons_width + 2 * kMargin});
-  const int text_top = kCaptionHeight + 16;
-  const int buttons_top = text_top + text_h + 16;
-  const int height = buttons_top + kButtonHeight + 16;
-  int x = (width - buttons_width) / 2;
+  l.text_height = std::max(static_cast<int>(text_size.Height) + 2, 24);
+  l.width = std::max({kMinWidth, text_w + 2 * kMargin, buttons_width + 2 * kMargin});
+  l.text_top = kCaptionHeight + 16;
+  const int buttons_top = l.text_top + l.text_height + 16;
+  l.height = buttons_top + kButtonHeight + 16;
+  int x = (l.width - buttons_width) / 2;
   for (auto& b : box.buttons) {
     const int w = b.rect.right;
     b.rect = RECT{x, buttons_top, x + w, buttons_top + kButtonHeight};
     x += w + kButtonGap;
   }
+  return l;
+}
 
-  const int left = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
-  const int top = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
+// The box's window, centred on the screen, with its frame and its text;
+// null when the system refuses the window.
+HWND create_box_window(Box& box, const std::wstring& title, const std::wstring& text,
+                       const Layout& l) {
+  const int left = (GetSystemMetrics(SM_CXSCREEN) - l.width) / 2;
+  const int top = (GetSystemMetrics(SM_CYSCREEN) - l.height) / 2;
   HWND hwnd = CreateWindowExW(WS_EX_TOPMOST, kClassName, title.c_str(), WS_POPUP | WS_SYSMENU,
-                              left, top, width, height, nullptr, nullptr,
+                              left, top, l.width, l.height, nullptr, nullptr,
                               GetModuleHandleW(nullptr), nullptr);
-  if (!hwnd) return 0;
+  if (!hwnd) return nullptr;
   box.host.window = hwnd;
   box.frame = create_window_ex(box.host, frame_def(title));
   rt::ControlDef label;
   label.type = "LabelEx";
   label.left = kMargin;
-  label.top = text_top;
-  label.width = width - 2 * kMargin;
-  label.height = text_h;
+  label.top = l.text_top;
+  label.width = l.width - 2 * kMargin;
+  label.height = l.text_height;
   label.props = {{"8", wide_to_utf8(text)}, {"9", 4}, {"10", true}, {"13", 0}};
   box.label = create_label_ex(box.host, label);
   SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&box));
+  return hwnd;
+}
 
-  DisabledWindows disabled{hwnd, {}};
-  EnumWindows(disable_one, reinterpret_cast<LPARAM>(&disabled));
-
+void show(HWND hwnd) {
   ShowWindow(hwnd, SW_SHOW);
   SetForegroundWindow(hwnd);
   SetFocus(hwnd);
   UpdateWindow(hwnd);
+}
 
-  bool quit = false;
-  WPARAM quit_code = 0;
+// The box's own message loop, until a button, a key or a close ends it. A
+// request to quit the thread ends the box too; it is given back for the
+// caller's loop to take.
+std::optional<WPARAM> run_box(Box& box) {
   while (!box.done) {
     MSG msg;
     const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
-    if (got == 0) {  // someone asked this thread to quit: end the box, keep the request
-      quit = true;
-      quit_code = msg.wParam;
+    if (got == 0) {
       box.close_without_button();
-      break;
+      return msg.wParam;
     }
     if (got < 0) {
       box.close_without_button();
@@ -281,13 +292,35 @@ int32_t skin_message_box(const MessageBoxArgs& args) {
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
+  return std::nullopt;
+}
+
+}  // namespace
+
+int32_t skin_message_box(const MessageBoxArgs& args) {
+  // Before the box, so that it goes after the box's drawing objects.
+  const DrawingEngineUse engine_use;
+  register_class();
+  Box box;
+  const std::wstring title = ansi_to_wide(args.title);
+  const std::wstring text = ansi_to_wide(args.text);
+  add_buttons(box, args);
+  box.font = make_font(box.font_value);
+
+  const HWND hwnd = create_box_window(box, title, text, lay_out(box, text));
+  if (!hwnd) return 0;
+  DisabledWindows disabled{hwnd, {}};
+  EnumWindows(disable_one, reinterpret_cast<LPARAM>(&disabled));
+  show(hwnd);
+
+  const std::optional<WPARAM> quit_code = run_box(box);
 
   // The others come back before the box goes, so activation can return to them.
   for (HWND w : disabled.windows)
     if (IsWindow(w)) EnableWindow(w, TRUE);
   SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
   DestroyWindow(hwnd);
-  if (quit) PostQuitMessage(static_cast<int>(quit_code));
+  if (quit_code) PostQuitMessage(static_cast<int>(*quit_code));
   return box.result;
 }
 
