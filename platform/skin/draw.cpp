@@ -13,14 +13,6 @@ namespace skin {
 
 using namespace Gdiplus;
 
-// ---- texts ------------------------------------------------------------------
-
-std::wstring utf8_to_wide(const std::string& s) { return platform::to_wide(s, CP_UTF8); }
-
-std::wstring ansi_to_wide(const char* s) { return platform::to_wide(s ? s : ""); }
-
-std::string wide_to_utf8(const std::wstring& s) { return platform::from_wide(s, CP_UTF8); }
-
 // ---- stored values ----------------------------------------------------------
 
 static int64_t json_int(const nlohmann::json& v, int64_t fallback) {
@@ -57,7 +49,7 @@ std::string prop_text(const nlohmann::json& props, int index) {
 // "&#Unicode;&#23435;&#20307;" -> L"宋体"; any other text is the face itself.
 static std::wstring decode_face(const std::string& stored) {
   static const std::string tag = "&#Unicode;";
-  if (stored.compare(0, tag.size(), tag) != 0) return utf8_to_wide(stored);
+  if (stored.compare(0, tag.size(), tag) != 0) return platform::to_wide(stored, CP_UTF8);
   std::wstring out;
   size_t i = tag.size();
   while (i < stored.size()) {

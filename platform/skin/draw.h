@@ -36,13 +36,6 @@ class DrawingEngineUse {
   DrawingEngineUse& operator=(const DrawingEngineUse&) = delete;
 };
 
-// ---- texts ------------------------------------------------------------------
-
-std::wstring utf8_to_wide(const std::string& s);
-std::string wide_to_utf8(const std::wstring& s);
-// The program's texts are ANSI texts of the system code page (936).
-std::wstring ansi_to_wide(const char* s);
-
 // ---- stored values ----------------------------------------------------------
 
 // A stored property by index: numbers, booleans and "0x..." strings read as

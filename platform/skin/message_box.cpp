@@ -10,6 +10,7 @@
 #include "platform/skin/button_state.h"
 #include "platform/skin/controls.h"
 #include "platform/skin/draw.h"
+#include "platform/text.h"
 #include "platform/skin/skin.h"
 
 namespace skin {
@@ -178,7 +179,7 @@ rt::ControlDef frame_def(const std::wstring& title) {
                {key(ix::kShowText), true},
                {key(ix::kCaptionColour), 0},
                {key(ix::kIcon), {{"image", "CAPTION_ICON"}}},
-               {key(ix::kCaption), wide_to_utf8(title)}};
+               {key(ix::kCaption), platform::from_wide(title, CP_UTF8)}};
   return def;
 }
 
@@ -209,7 +210,7 @@ void add_buttons(Box& box, const MessageBoxArgs& args) {
   if (args.buttons.empty()) {
     box.buttons.push_back(PushButton{L"确定"});
   } else {
-    for (const char* caption : args.buttons) box.buttons.push_back(PushButton{ansi_to_wide(caption)});
+    for (const char* caption : args.buttons) box.buttons.push_back(PushButton{platform::to_wide(caption ? caption : "")});
   }
 }
 
@@ -261,7 +262,7 @@ HWND create_box_window(Box& box, const std::wstring& title, const std::wstring& 
   label.top = l.text_top;
   label.width = l.width - 2 * kMargin;
   label.height = l.text_height;
-  label.props = {{"8", wide_to_utf8(text)}, {"9", 4}, {"10", true}, {"13", 0}};
+  label.props = {{"8", platform::from_wide(text, CP_UTF8)}, {"9", 4}, {"10", true}, {"13", 0}};
   box.label = create_label_ex(box.host, label);
   SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&box));
   return hwnd;
@@ -302,8 +303,8 @@ int32_t skin_message_box(const MessageBoxArgs& args) {
   const DrawingEngineUse engine_use;
   register_class();
   Box box;
-  const std::wstring title = ansi_to_wide(args.title);
-  const std::wstring text = ansi_to_wide(args.text);
+  const std::wstring title = platform::to_wide(args.title ? args.title : "");
+  const std::wstring text = platform::to_wide(args.text ? args.text : "");
   add_buttons(box, args);
   box.font = make_font(box.font_value);
 

@@ -9,6 +9,7 @@
 #include "platform/skin/button_state.h"
 #include "platform/skin/controls.h"
 #include "platform/skin/draw.h"
+#include "platform/text.h"
 
 namespace skin {
 namespace {
@@ -45,7 +46,7 @@ class WindowEx final : public rt::Control {
     caption_colour_ = static_cast<COLORREF>(prop_int(p, ix::kCaptionColour, 0) & 0xFFFFFF);
     visible_ = def.visible && prop_bool(p, ix::kVisible, true);
     if (show_icon_) icon_ = load_image(image_name(prop(p, ix::kIcon)));
-    caption_ = utf8_to_wide(prop_text(p, ix::kCaption));
+    caption_ = platform::to_wide(prop_text(p, ix::kCaption), CP_UTF8);
     if (const nlohmann::json* list = prop(p, ix::kButtons); list && list->is_array()) {
       for (const auto& entry : *list) buttons_.push_back(load_button(entry));
     }
