@@ -55,7 +55,6 @@ class Window final : public ControlHost {
   explicit Window(std::shared_ptr<const WindowDefinition> def) : def_(std::move(def)) {}
 
   HWND hwnd() const override { return hwnd_; }
-  uint32_t window_id() const override { return def_->id; }
   void raise_event(uint32_t control, int32_t event) override {
     if (dead_) return;
     if (is_gui_thread())

@@ -30,7 +30,6 @@ class BoxHost final : public rt::ControlHost {
  public:
   HWND window = nullptr;
   HWND hwnd() const override { return window; }
-  uint32_t window_id() const override { return 0; }
   void raise_event(uint32_t, int32_t) override {}
   void invalidate(const RECT* rect) override { InvalidateRect(window, rect, FALSE); }
   void update_now() override { UpdateWindow(window); }

@@ -22,7 +22,6 @@ class ProgressbarEx final : public rt::Control {
   ProgressbarEx(rt::ControlHost& host, const rt::ControlDef& def)
       : host_(host), box_{def.left, def.top, def.left + def.width, def.top + def.height} {
     const auto& p = def.props;
-    minimum_ = static_cast<int32_t>(prop_int(p, 9, 0));
     maximum_ = static_cast<int32_t>(prop_int(p, 10, 100));
     position_ = clamp(static_cast<int32_t>(prop_int(p, 8, 60)));
     direction_ = static_cast<int>(prop_int(p, 11, kFromLeft));
@@ -102,7 +101,7 @@ class ProgressbarEx final : public rt::Control {
 
   rt::ControlHost& host_;
   RECT box_;
-  int32_t minimum_ = 0, maximum_ = 100, position_ = 60;
+  int32_t maximum_ = 100, position_ = 60;
   int direction_ = kFromLeft;
   bool visible_ = true;
 };
