@@ -50,7 +50,6 @@ class ControlHost {
  public:
   virtual ~ControlHost() = default;
   virtual HWND hwnd() const = 0;
-  virtual uint32_t window_id() const = 0;
   // Raises an event of a control of this window on the GUI thread (the bound
   // handler runs synchronously; nothing when none is bound or events are held).
   virtual void raise_event(uint32_t control, int32_t event) = 0;

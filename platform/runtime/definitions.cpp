@@ -21,6 +21,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/parse_integer.h"
 #include "platform/text.h"
 #include "platform/runtime/definitions.h"
 
@@ -39,13 +40,7 @@ int64_t number(const json& value, const char* what) {
   if (value.is_number_integer()) return value.get<int64_t>();
   if (value.is_boolean()) return value.get<bool>() ? 1 : 0;
   if (value.is_string()) {
-    const std::string& s = value.get_ref<const std::string&>();
-    try {
-      size_t used = 0;
-      const int64_t n = std::stoll(s, &used, 0);
-      if (used == s.size()) return n;
-    } catch (const std::exception&) {
-    }
+    if (auto n = platform::parse_integer(value.get_ref<const std::string&>())) return *n;
   }
   fail(std::string("not a number: ") + what);
 }

@@ -5,6 +5,7 @@
 
 #include <atomic>
 
+#include "platform/parse_integer.h"
 #include "platform/runtime/libraries.h"
 
 namespace rt {
@@ -25,12 +26,8 @@ int32_t stored_period(const ControlDef& def) {
   auto it = def.props.find("8");
   if (it == def.props.end()) return 0;
   if (it->is_number_integer()) return it->get<int32_t>();
-  if (it->is_string()) {
-    try {
-      return static_cast<int32_t>(std::stoll(it->get<std::string>(), nullptr, 0));
-    } catch (const std::exception&) {
-    }
-  }
+  if (it->is_string())
+    return static_cast<int32_t>(platform::parse_integer(it->get_ref<const std::string&>()).value_or(0));
   return 0;
 }
 

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/back_buffer.h"
 #include "platform/text.h"
 #include "platform/runtime/definitions.h"
 #include "platform/runtime/ending.h"
@@ -40,12 +41,24 @@ int held_events = 0;  // GUI thread only
 
 LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 
+// Counts itself in `count` while its scope runs (also when the scope ends by
+// an exception).
+class CountedScope {
+ public:
+  explicit CountedScope(int& count) : count_(count) { ++count_; }
+  ~CountedScope() { --count_; }
+  CountedScope(const CountedScope&) = delete;
+  CountedScope& operator=(const CountedScope&) = delete;
+
+ private:
+  int& count_;
+};
+
 class Window final : public ControlHost {
  public:
   explicit Window(std::shared_ptr<const WindowDefinition> def) : def_(std::move(def)) {}
 
   HWND hwnd() const override { return hwnd_; }
-  uint32_t window_id() const override { return def_->id; }
   void raise_event(uint32_t control, int32_t event) override {
     if (dead_) return;
     if (is_gui_thread())
@@ -75,14 +88,12 @@ class Window final : public ControlHost {
     try {
       if (type) {
         slot.layer = type->paint_layer;
-        ++control_calls_;
+        const CountedScope call(control_calls_);
         slot.control = type->create(*this, cdef.def);
-        --control_calls_;
       } else {
         slot.control = std::make_unique<InertControl>();
       }
     } catch (const std::exception&) {
-      --control_calls_;
       return false;
     }
     if (!slot.control) return false;
@@ -95,9 +106,8 @@ class Window final : public ControlHost {
 
   void all_built() {
     for (size_t i = 0; i < slots_.size() && !dead_; ++i) {
-      ++control_calls_;
+      const CountedScope call(control_calls_);
       slots_[i].control->window_built();
-      --control_calls_;
     }
   }
 
@@ -108,9 +118,8 @@ class Window final : public ControlHost {
   }
 
   void write(Control& control, int32_t property, int32_t element, ValueCell value) {
-    ++control_calls_;
+    const CountedScope call(control_calls_);
     control.set_property(property, element, value);
-    --control_calls_;
   }
 
   Handler handler(uint32_t control, int32_t event) const {
@@ -140,31 +149,14 @@ class Window final : public ControlHost {
   };
 
   void paint() {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(hwnd_, &ps);
-    RECT rc;
-    GetClientRect(hwnd_, &rc);
-    const int w = rc.right - rc.left, h = rc.bottom - rc.top;
-    if (w > 0 && h > 0) {
-      // One back buffer for the whole window, laid on the screen in one go,
-      // so that no control's drawing is ever seen half done.
-      HDC mem = CreateCompatibleDC(dc);
-      HBITMAP bitmap = CreateCompatibleBitmap(dc, w, h);
-      HGDIOBJ old = SelectObject(mem, bitmap);
-      FillRect(mem, &rc, GetSysColorBrush(COLOR_BTNFACE));
-      for (size_t index : order_) {
-        Slot& s = slots_[index];
-        if (!s.def->def.visible) continue;
-        ++control_calls_;
-        s.control->paint(mem);
-        --control_calls_;
-      }
-      BitBlt(dc, 0, 0, w, h, mem, 0, 0, SRCCOPY);
-      SelectObject(mem, old);
-      DeleteObject(bitmap);
-      DeleteDC(mem);
+    const platform::BackBuffer buffer(hwnd_);
+    if (!buffer.dc()) return;
+    for (size_t index : order_) {
+      Slot& s = slots_[index];
+      if (!s.def->def.visible) continue;
+      const CountedScope call(control_calls_);
+      s.control->paint(buffer.dc());
     }
-    EndPaint(hwnd_, &ps);
   }
 
   bool offer(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
@@ -172,10 +164,8 @@ class Window final : public ControlHost {
     for (size_t i = order_.size(); i-- > 0;) {
       if (dead_ && msg != WM_NCDESTROY) return false;
       Slot& s = slots_[order_[i]];
-      ++control_calls_;
-      const bool handled = s.control->on_message(msg, wp, lp, result);
-      --control_calls_;
-      if (handled) return true;
+      const CountedScope call(control_calls_);
+      if (s.control->on_message(msg, wp, lp, result)) return true;
     }
     return false;
   }
@@ -231,25 +221,10 @@ LRESULT Window::proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
-LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  auto* w = reinterpret_cast<Window*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  if (!w && msg == WM_NCCREATE) {
-    w = static_cast<Window*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
-    w->hwnd_ = hwnd;
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(w));
-  }
-  if (!w) return DefWindowProcW(hwnd, msg, wp, lp);
-  ++w->depth_;
-  const LRESULT r = w->proc(hwnd, msg, wp, lp);
-  if (msg == WM_NCDESTROY) SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-  // A registered window's object goes once nothing of it is on the stack; an
-  // unregistered one (its creation failed) belongs to the loader.
-  if (--w->depth_ == 0 && w->dead() && w->registered_) delete w;
-  return r;
-}
-
-// Keeps a registered window's object alive while the loader or a property
-// write works on it, even if a control closes the window meanwhile.
+// Keeps a registered window's object alive while the window procedure, the
+// loader or a property write works on it, even if a control closes the window
+// meanwhile. The object goes once nothing of it is on the stack; an
+// unregistered one (its creation failed) belongs to the loader.
 class Pin {
  public:
   explicit Pin(Window* w) : w_(w) { ++w_->depth_; }
@@ -262,6 +237,20 @@ class Pin {
  private:
   Window* w_;
 };
+
+LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  auto* w = reinterpret_cast<Window*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (!w && msg == WM_NCCREATE) {
+    w = static_cast<Window*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
+    w->hwnd_ = hwnd;
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(w));
+  }
+  if (!w) return DefWindowProcW(hwnd, msg, wp, lp);
+  const Pin pin(w);
+  const LRESULT r = w->proc(hwnd, msg, wp, lp);
+  if (msg == WM_NCDESTROY) SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+  return r;
+}
 
 void register_window_class() {
   static const bool registered = [] {
@@ -350,14 +339,118 @@ void hold_events() { ++held_events; }
 void release_events() { --held_events; }
 bool events_held() { return held_events > 0; }
 
+namespace {
+
+// Window events are dropped while the loader builds a window.
+class EventsHeld {
+ public:
+  EventsHeld() { hold_events(); }
+  ~EventsHeld() { release_events(); }
+  EventsHeld(const EventsHeld&) = delete;
+  EventsHeld& operator=(const EventsHeld&) = delete;
+};
+
+// The outer rectangle's place and the styles that a definition asks for.
+struct Frame {
+  POINT at;
+  DWORD style, ex_style;
+};
+
+Frame frame_of(const WindowDefinition& def) {
+  Frame f;
+  f.at = def.centred ? centred_position(def.width, def.height)
+                     : POINT{def.stored_left, def.stored_top};
+  f.style = WS_OVERLAPPED | WS_CAPTION | WS_CLIPCHILDREN;
+  if (def.control_box) f.style |= WS_SYSMENU;
+  if (def.min_box) f.style |= WS_MINIMIZEBOX;
+  if (def.max_box) f.style |= WS_MAXIMIZEBOX;
+  f.ex_style = 0;
+  if (def.show_in_taskbar) f.ex_style |= WS_EX_APPWINDOW;
+  if (def.topmost) f.ex_style |= WS_EX_TOPMOST;
+  return f;
+}
+
+// True when the window is open already; it is brought forward then.
+bool brought_forward(uint32_t window) {
+  Window* w = live(window);
+  if (w) bring_forward(*w);
+  return w != nullptr;
+}
+
+// The system window over a new Window object, registered as open; null when
+// the system refuses it.
+Window* create_registered(uint32_t window, const std::shared_ptr<const WindowDefinition>& def,
+                          const Frame& frame, HWND owner) {
+  auto* w = new Window(def);
+  HWND hwnd = CreateWindowExW(frame.ex_style, kWindowClass, platform::to_wide(def->title, CP_UTF8).c_str(),
+                              frame.style, frame.at.x, frame.at.y, def->width, def->height, owner,
+                              nullptr, GetModuleHandleW(nullptr), w);
+  if (!hwnd) {
+    delete w;
+    return nullptr;
+  }
+  std::lock_guard lock(registry_mutex);
+  live_windows()[window] = w;
+  w->registered_ = true;
+  return w;
+}
+
+// The controls in definition order, then what is waiting and the controls'
+// last step; false when a control fails (the window is destroyed then). `w`
+// may be gone when this returns.
+bool build_controls(Window* w, const Frame& frame) {
+  const Pin pin(w);
+  const HWND hwnd = w->hwnd_;
+  for (const ControlDefinition& c : w->def().controls) {
+    if (!w->add_control(c)) {
+      DestroyWindow(hwnd);
+      return false;
+    }
+  }
+  // Waiting messages once more; events raised now are dropped.
+  pump_waiting_messages();
+  if (!w->dead()) w->all_built();
+  // The frame has made the whole window its client area: the outer
+  // rectangle stays the defined size at the place computed above.
+  if (!w->dead())
+    SetWindowPos(hwnd, nullptr, frame.at.x, frame.at.y, w->def().width, w->def().height,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+  return true;
+}
+
+// The window with its controls, built while events are held; null when any
+// part fails.
+HWND build_window(uint32_t window, const std::shared_ptr<const WindowDefinition>& def,
+                  HWND owner) {
+  const EventsHeld held;
+  register_window_class();
+  const Frame frame = frame_of(*def);
+  Window* w = create_registered(window, def, frame, owner);
+  if (!w) return nullptr;
+  const HWND hwnd = w->hwnd_;
+  return build_controls(w, frame) ? hwnd : nullptr;
+}
+
+// The window's first events, then, unless a handler closed it, the window on
+// the screen.
+void announce_and_show(uint32_t window, const WindowDefinition& def, HWND hwnd) {
+  dispatch_event(window, def.unit_id, kWindowCreation);
+  if (window_loaded(window)) dispatch_event(window, def.unit_id, kWindowMoved);
+  if (window_loaded(window)) dispatch_event(window, def.unit_id, kWindowSized);
+  if (window_loaded(window) && def.visible) {
+    ShowWindow(hwnd, SW_SHOWNORMAL);
+    SetForegroundWindow(hwnd);
+    UpdateWindow(hwnd);
+  }
+}
+
+}  // namespace
+
 bool open_window(uint32_t window, std::optional<uint32_t> owner, bool modal) {
   if (!is_gui_thread()) return false;  // windows live on the GUI thread only
   const auto def = find_definition(window);
   if (!def) return false;
-  if (Window* w = live(window)) {
-    bring_forward(*w);
-    return true;
-  }
+  if (brought_forward(window)) return true;
   HWND owner_hwnd = nullptr;
   if (owner) {
     Window* o = live(*owner);
@@ -367,67 +460,12 @@ bool open_window(uint32_t window, std::optional<uint32_t> owner, bool modal) {
 
   // What is waiting is handled first, with events delivered.
   pump_waiting_messages();
-  if (Window* w = live(window)) {  // a handler run just now opened it
-    bring_forward(*w);
-    return true;
-  }
+  if (brought_forward(window)) return true;  // a handler run just now opened it
   if (owner && !window_loaded(*owner)) return false;
 
-  hold_events();
-  register_window_class();
-  const POINT at = def->centred ? centred_position(def->width, def->height)
-                                : POINT{def->stored_left, def->stored_top};
-  DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_CLIPCHILDREN;
-  if (def->control_box) style |= WS_SYSMENU;
-  if (def->min_box) style |= WS_MINIMIZEBOX;
-  if (def->max_box) style |= WS_MAXIMIZEBOX;
-  DWORD ex_style = 0;
-  if (def->show_in_taskbar) ex_style |= WS_EX_APPWINDOW;
-  if (def->topmost) ex_style |= WS_EX_TOPMOST;
-
-  auto* w = new Window(def);
-  HWND hwnd = CreateWindowExW(ex_style, kWindowClass, platform::to_wide(def->title, CP_UTF8).c_str(), style,
-                              at.x, at.y, def->width, def->height, owner_hwnd, nullptr,
-                              GetModuleHandleW(nullptr), w);
-  if (!hwnd) {
-    release_events();
-    delete w;
-    return false;
-  }
-  {
-    std::lock_guard lock(registry_mutex);
-    live_windows()[window] = w;
-    w->registered_ = true;
-  }
-  {
-    Pin pin(w);
-    bool built = true;
-    for (const ControlDefinition& c : def->controls)
-      if (!(built = w->add_control(c))) break;
-    if (!built) {
-      DestroyWindow(hwnd);
-      release_events();
-      return false;
-    }
-    // Waiting messages once more; events raised now are dropped.
-    pump_waiting_messages();
-    if (!w->dead()) w->all_built();
-    // The frame has made the whole window its client area: the outer
-    // rectangle stays the defined size at the place computed above.
-    if (!w->dead())
-      SetWindowPos(hwnd, nullptr, at.x, at.y, def->width, def->height,
-                   SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
-  }
-  release_events();
-
-  dispatch_event(window, def->unit_id, kWindowCreation);
-  if (window_loaded(window)) dispatch_event(window, def->unit_id, kWindowMoved);
-  if (window_loaded(window)) dispatch_event(window, def->unit_id, kWindowSized);
-  if (window_loaded(window) && def->visible) {
-    ShowWindow(hwnd, SW_SHOWNORMAL);
-    SetForegroundWindow(hwnd);
-    UpdateWindow(hwnd);
-  }
+  const HWND hwnd = build_window(window, def, owner_hwnd);
+  if (!hwnd) return false;
+  announce_and_show(window, *def, hwnd);
   if (modal && window_loaded(window)) run_modal(window, owner_hwnd);
   return true;
 }

@@ -3,24 +3,17 @@
 #include <cstring>
 
 #include "platform/signature/signing.h"
+#include "platform/zip/records.h"
 
 namespace sig {
 
 namespace {
-
-constexpr std::uint32_t kEocdMagic = 0x06054B50;  // "PK\5\6"
 
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-std::uint32_t le32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
 }  // namespace
@@ -66,13 +59,13 @@ std::optional<std::size_t> find_eocd(std::span<const std::uint8_t> tail, std::ui
   // Nearest the end first: an older archive inside this one, or bytes of an
   // entry that look like a record, lie before the real one.
   for (std::size_t i = tail.size() - kEocdSize + 1; i-- > 0;) {
-    const std::uint8_t* p = tail.data() + i;
-    if (le32(p) != kEocdMagic) continue;
-    if (i + kEocdSize + le16(p + 20) != tail.size()) continue;
-    const std::uint32_t cd_size = le32(p + 12), cd_offset = le32(p + 16);
+    const std::optional<zip::EndRecord> end = zip::EndRecord::parse(tail.subspan(i));
+    if (!end || i + kEocdSize + end->comment_size != tail.size()) continue;
     // ZIP64 archives keep the real values in their own record.
-    const bool zip64 = cd_size == 0xFFFFFFFF || cd_offset == 0xFFFFFFFF;
-    if (!zip64 && std::uint64_t{cd_offset} + cd_size > tail_start + i) continue;
+    const bool zip64 = end->directory_size == zip::kZip64Marker32 ||
+                       end->directory_offset == zip::kZip64Marker32;
+    if (!zip64 && std::uint64_t{end->directory_offset} + end->directory_size > tail_start + i)
+      continue;
     return i;
   }
   return std::nullopt;

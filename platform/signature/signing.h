@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/zip/records.h"
+
 namespace sig {
 
 using Digest = std::array<std::uint8_t, 32>;     // SHA-256
@@ -28,9 +30,9 @@ struct KeyPair {
 inline constexpr std::string_view kCommentPrefix = "VRNT-SIG1 ";
 inline constexpr std::size_t kCommentSize = 138;
 // The end-of-central-directory record without its comment.
-inline constexpr std::size_t kEocdSize = 22;
+inline constexpr std::size_t kEocdSize = zip::EndRecord::kSize;
 // The farthest an EOCD record can lie from the end: itself and a full comment.
-inline constexpr std::size_t kMaxEocdTail = kEocdSize + 0xFFFF;
+inline constexpr std::size_t kMaxEocdTail = zip::kEndRecordReach;
 
 // ---- hex texts ----
 

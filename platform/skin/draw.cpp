@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/parse_integer.h"
 #include "platform/runtime/control.h"
 #include "platform/text.h"
 
@@ -12,27 +13,13 @@ namespace skin {
 
 using namespace Gdiplus;
 
-// ---- texts ------------------------------------------------------------------
-
-std::wstring utf8_to_wide(const std::string& s) { return platform::to_wide(s, CP_UTF8); }
-
-std::wstring ansi_to_wide(const char* s) { return platform::to_wide(s ? s : ""); }
-
-std::string wide_to_utf8(const std::wstring& s) { return platform::from_wide(s, CP_UTF8); }
-
 // ---- stored values ----------------------------------------------------------
 
 static int64_t json_int(const nlohmann::json& v, int64_t fallback) {
   if (v.is_boolean()) return v.get<bool>() ? 1 : 0;
   if (v.is_number_integer()) return v.get<int64_t>();
   if (v.is_number_float()) return static_cast<int64_t>(v.get<double>());
-  if (v.is_string()) {
-    const std::string& s = v.get_ref<const std::string&>();
-    if (s.empty()) return fallback;
-    char* end = nullptr;
-    long long n = std::strtoll(s.c_str(), &end, 0);
-    if (end && *end == '\0') return n;
-  }
+  if (v.is_string()) return platform::parse_integer(v.get_ref<const std::string&>()).value_or(fallback);
   return fallback;
 }
 
@@ -62,7 +49,7 @@ std::string prop_text(const nlohmann::json& props, int index) {
 // "&#Unicode;&#23435;&#20307;" -> L"宋体"; any other text is the face itself.
 static std::wstring decode_face(const std::string& stored) {
   static const std::string tag = "&#Unicode;";
-  if (stored.compare(0, tag.size(), tag) != 0) return utf8_to_wide(stored);
+  if (stored.compare(0, tag.size(), tag) != 0) return platform::to_wide(stored, CP_UTF8);
   std::wstring out;
   size_t i = tag.size();
   while (i < stored.size()) {
@@ -253,6 +240,19 @@ std::string image_name(const nlohmann::json* value) {
     if (it != value->end() && it->is_string()) return it->get<std::string>();
   }
   return {};
+}
+
+void add_rounded_rect(GraphicsPath& path, const RectF& box, float radius) {
+  if (radius <= 0) {
+    path.AddRectangle(box);
+    return;
+  }
+  const float d = 2 * radius;
+  path.AddArc(box.X, box.Y, d, d, 180, 90);
+  path.AddArc(box.X + box.Width - d, box.Y, d, d, 270, 90);
+  path.AddArc(box.X + box.Width - d, box.Y + box.Height - d, d, d, 0, 90);
+  path.AddArc(box.X, box.Y + box.Height - d, d, d, 90, 90);
+  path.CloseFigure();
 }
 
 void draw_image(Graphics& g, Image& image, const Rect& dest) {

@@ -36,13 +36,6 @@ class DrawingEngineUse {
   DrawingEngineUse& operator=(const DrawingEngineUse&) = delete;
 };
 
-// ---- texts ------------------------------------------------------------------
-
-std::wstring utf8_to_wide(const std::string& s);
-std::string wide_to_utf8(const std::wstring& s);
-// The program's texts are ANSI texts of the system code page (936).
-std::wstring ansi_to_wide(const char* s);
-
 // ---- stored values ----------------------------------------------------------
 
 // A stored property by index: numbers, booleans and "0x..." strings read as
@@ -98,6 +91,10 @@ std::string image_name(const nlohmann::json* value);
 // Draws `image` scaled into `dest` with high-quality bicubic filtering and
 // edges that do not fade into the surroundings.
 void draw_image(Gdiplus::Graphics& g, Gdiplus::Image& image, const Gdiplus::Rect& dest);
+
+// Adds a closed rectangle with corners rounded by `radius` to `path`; a plain
+// rectangle when the radius is not positive.
+void add_rounded_rect(Gdiplus::GraphicsPath& path, const Gdiplus::RectF& box, float radius);
 
 inline Gdiplus::Color argb(uint32_t v) { return Gdiplus::Color(static_cast<Gdiplus::ARGB>(v)); }
 inline Gdiplus::Color from_colorref(COLORREF c, int alpha = 255) {

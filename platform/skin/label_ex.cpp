@@ -2,6 +2,7 @@
 // background, so that the frame's painting shows through around it.
 #include "platform/skin/controls.h"
 #include "platform/skin/draw.h"
+#include "platform/text.h"
 
 namespace skin {
 namespace {
@@ -14,7 +15,7 @@ class LabelEx final : public rt::Control {
       : box_(static_cast<float>(def.left), static_cast<float>(def.top),
              static_cast<float>(def.width), static_cast<float>(def.height)) {
     const auto& p = def.props;
-    text_ = utf8_to_wide(prop_text(p, 8));
+    text_ = platform::to_wide(prop_text(p, 8), CP_UTF8);
     const int align = static_cast<int>(prop_int(p, 9, 0));
     word_wrap_ = prop_bool(p, 10, true);
     font_value_ = FontValue::from_json(prop(p, 12));

@@ -1,13 +1,16 @@
 // The skinned message box: a WindowEx frame with the title as its caption, the
 // text in a LabelEx, and a row of push buttons, run by a message loop of its
 // own on the caller's thread.
-#include <windowsx.h>
-
 #include <algorithm>
+#include <optional>
+#include <string>
 #include <vector>
 
+#include "platform/back_buffer.h"
+#include "platform/skin/button_state.h"
 #include "platform/skin/controls.h"
 #include "platform/skin/draw.h"
+#include "platform/text.h"
 #include "platform/skin/skin.h"
 
 namespace skin {
@@ -19,6 +22,7 @@ constexpr wchar_t kClassName[] = L"VrntSkinMessageBox";
 constexpr int kMargin = 24;
 constexpr int kMinWidth = 300, kMaxTextWidth = 480;
 constexpr int kButtonHeight = 26, kButtonMinWidth = 76, kButtonGap = 10;
+constexpr float kButtonCornerRadius = 3.f;
 
 // The box's own stand-in for the run time's window: the controls ask it to
 // repaint.
@@ -26,7 +30,6 @@ class BoxHost final : public rt::ControlHost {
  public:
   HWND window = nullptr;
   HWND hwnd() const override { return window; }
-  uint32_t window_id() const override { return 0; }
   void raise_event(uint32_t, int32_t) override {}
   void invalidate(const RECT* rect) override { InvalidateRect(window, rect, FALSE); }
   void update_now() override { UpdateWindow(window); }
@@ -44,8 +47,10 @@ struct Box {
   FontValue font_value;
   std::unique_ptr<Font> font;
   int default_button = 0;
-  int hot = -1, pressed = -1;
-  bool pressed_inside = false, tracking = false;
+  ButtonState button_state{[this](POINT pt) { return button_at(pt); },
+                           [this](int i) {
+                             InvalidateRect(host.window, &buttons[static_cast<size_t>(i)].rect, FALSE);
+                           }};
   bool done = false;
   int32_t result = 0;
 
@@ -65,17 +70,12 @@ struct Box {
 
 void paint_button(Graphics& g, const Box& box, int i) {
   const PushButton& b = box.buttons[static_cast<size_t>(i)];
-  const bool pressed = box.pressed == i && box.pressed_inside;
-  const bool hot = box.pressed < 0 && box.hot == i;
+  const ButtonLook look = box.button_state.look_of(i);
+  const bool pressed = look == kPressed, hot = look == kHot;
   const RectF r(static_cast<REAL>(b.rect.left), static_cast<REAL>(b.rect.top), b.rect.right - b.rect.left - 1.f,
                 b.rect.bottom - b.rect.top - 1.f);
   GraphicsPath path;
-  const float d = 6.f;
-  path.AddArc(r.X, r.Y, d, d, 180, 90);
-  path.AddArc(r.GetRight() - d, r.Y, d, d, 270, 90);
-  path.AddArc(r.GetRight() - d, r.GetBottom() - d, d, d, 0, 90);
-  path.AddArc(r.X, r.GetBottom() - d, d, d, 90, 90);
-  path.CloseFigure();
+  add_rounded_rect(path, r, kButtonCornerRadius);
   ARGB top = 0xFFFDFEFF, bottom = 0xFFE1EAF4;
   if (hot) top = 0xFFEEF6FE, bottom = 0xFFCFE3F7;
   if (pressed) top = 0xFFBFD6EF, bottom = 0xFFD3E3F4;
@@ -98,84 +98,12 @@ void paint_button(Graphics& g, const Box& box, int i) {
 }
 
 void on_paint(HWND hwnd, Box& box) {
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(hwnd, &ps);
-  RECT rc;
-  GetClientRect(hwnd, &rc);
-  HDC mem = CreateCompatibleDC(dc);
-  HBITMAP bmp = CreateCompatibleBitmap(dc, rc.right, rc.bottom);
-  HGDIOBJ old = SelectObject(mem, bmp);
-  FillRect(mem, &rc, GetSysColorBrush(COLOR_BTNFACE));
-  box.frame->paint(mem);
-  box.label->paint(mem);
-  {
-    Graphics g(mem);
-    for (size_t i = 0; i < box.buttons.size(); ++i) paint_button(g, box, static_cast<int>(i));
-  }
-  BitBlt(dc, 0, 0, rc.right, rc.bottom, mem, 0, 0, SRCCOPY);
-  SelectObject(mem, old);
-  DeleteObject(bmp);
-  DeleteDC(mem);
-  EndPaint(hwnd, &ps);
-}
-
-void invalidate_button(HWND hwnd, const Box& box, int i) {
-  if (i >= 0) InvalidateRect(hwnd, &box.buttons[static_cast<size_t>(i)].rect, FALSE);
-}
-
-// The push buttons' mouse handling; true when the message was theirs.
-bool on_button_mouse(HWND hwnd, Box& box, UINT msg, LPARAM lp) {
-  const POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
-  const int over = box.button_at(pt);
-  switch (msg) {
-    case WM_MOUSEMOVE:
-      if (box.pressed >= 0) {
-        if ((over == box.pressed) != box.pressed_inside) {
-          box.pressed_inside = over == box.pressed;
-          invalidate_button(hwnd, box, box.pressed);
-        }
-      } else if (over != box.hot) {
-        invalidate_button(hwnd, box, box.hot);
-        box.hot = over;
-        invalidate_button(hwnd, box, over);
-        if (over >= 0 && !box.tracking) {
-          TRACKMOUSEEVENT tme{sizeof tme, TME_LEAVE, hwnd, 0};
-          box.tracking = TrackMouseEvent(&tme) != FALSE;
-        }
-      }
-      return false;  // the frame's buttons follow the mouse too
-    case WM_MOUSELEAVE:
-      box.tracking = false;
-      invalidate_button(hwnd, box, box.hot);
-      box.hot = -1;
-      return false;
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-      if (over < 0) return false;
-      box.pressed = over;
-      box.pressed_inside = true;
-      SetCapture(hwnd);
-      invalidate_button(hwnd, box, over);
-      return true;
-    case WM_LBUTTONUP: {
-      if (box.pressed < 0) return false;
-      const int pressed = box.pressed;
-      box.pressed = -1;
-      if (GetCapture() == hwnd) ReleaseCapture();
-      box.hot = over;
-      invalidate_button(hwnd, box, pressed);
-      if (over == pressed) box.finish(pressed + 1);
-      return true;
-    }
-    case WM_CAPTURECHANGED:
-      if (box.pressed >= 0 && reinterpret_cast<HWND>(lp) != hwnd) {
-        invalidate_button(hwnd, box, box.pressed);
-        box.pressed = -1;
-      }
-      return false;
-    default:
-      return false;
-  }
+  const platform::BackBuffer buffer(hwnd);
+  if (!buffer.dc()) return;
+  box.frame->paint(buffer.dc());
+  box.label->paint(buffer.dc());
+  Graphics g(buffer.dc());
+  for (size_t i = 0; i < box.buttons.size(); ++i) paint_button(g, box, static_cast<int>(i));
 }
 
 LRESULT CALLBACK box_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -205,9 +133,14 @@ LRESULT CALLBACK box_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
     case WM_LBUTTONUP:
-    case WM_CAPTURECHANGED:
-      if (on_button_mouse(hwnd, *box, msg, lp)) return 0;
-      break;
+    case WM_CAPTURECHANGED: {
+      // The frame's caption buttons follow the mouse too: what the push
+      // buttons do not take goes on to the frame.
+      int clicked = -1;
+      if (!box->button_state.on_message(hwnd, msg, lp, clicked)) break;
+      if (clicked >= 0) box->finish(clicked + 1);
+      return 0;
+    }
     default:
       break;
   }
@@ -232,18 +165,20 @@ void register_class() {
 // The stored values of the box's frame: the kit's default look, the caption
 // being the title and one caption button, close.
 rt::ControlDef frame_def(const std::wstring& title) {
+  namespace ix = window_ex_prop;
+  auto key = [](int index) { return std::to_string(index); };
   rt::ControlDef def;
   def.type = "WindowEx";
-  def.props = {{"8", 3},
-               {"9", 0x96808080u},
-               {"10", 0x8CFFFFFFu},
-               {"14", nlohmann::json::array({{{"kind", -1},
-                                              {"images", {"BTN_CLOSE_0", "BTN_CLOSE_1", "BTN_CLOSE_2"}}}})},
-               {"15", true},
-               {"16", true},
-               {"25", 0},
-               {"32", {{"image", "CAPTION_ICON"}}},
-               {"33", wide_to_utf8(title)}};
+  def.props = {{key(ix::kStyle), 3},
+               {key(ix::kOuterLine), 0x96808080u},
+               {key(ix::kInnerLine), 0x8CFFFFFFu},
+               {key(ix::kButtons), nlohmann::json::array({{{"kind", -1},
+                                                          {"images", {"BTN_CLOSE_0", "BTN_CLOSE_1", "BTN_CLOSE_2"}}}})},
+               {key(ix::kShowIcon), true},
+               {key(ix::kShowText), true},
+               {key(ix::kCaptionColour), 0},
+               {key(ix::kIcon), {{"image", "CAPTION_ICON"}}},
+               {key(ix::kCaption), platform::from_wide(title, CP_UTF8)}};
   return def;
 }
 
@@ -263,23 +198,24 @@ BOOL CALLBACK disable_one(HWND hwnd, LPARAM lp) {
   return TRUE;
 }
 
-}  // namespace
+// The box's size and the text's place, from the text's and the buttons'
+// own sizes.
+struct Layout {
+  int width = 0, height = 0;
+  int text_top = 0, text_height = 0;
+};
 
-int32_t skin_message_box(const MessageBoxArgs& args) {
-  // Before the box, so that it goes after the box's drawing objects.
-  const DrawingEngineUse engine_use;
-  register_class();
-  Box box;
-  const std::wstring title = ansi_to_wide(args.title);
-  const std::wstring text = ansi_to_wide(args.text);
+void add_buttons(Box& box, const MessageBoxArgs& args) {
   if (args.buttons.empty()) {
     box.buttons.push_back(PushButton{L"确定"});
   } else {
-    for (const char* caption : args.buttons) box.buttons.push_back(PushButton{ansi_to_wide(caption)});
+    for (const char* caption : args.buttons) box.buttons.push_back(PushButton{platform::to_wide(caption ? caption : "")});
   }
-  box.font = make_font(box.font_value);
+}
 
-  // Layout: the text's own size, within bounds, decides the box's width.
+// The text's own size, within bounds, decides the box's width; the buttons
+// are centred in a row below the text.
+Layout lay_out(Box& box, const std::wstring& text) {
   StringFormat measure_format;
   const SizeF text_size = measure_text(text.empty() ? L" " : text, *box.font,
                                        static_cast<float>(kMaxTextWidth), measure_format);
@@ -291,55 +227,63 @@ int32_t skin_message_box(const MessageBoxArgs& args) {
     buttons_width += w;
   }
   buttons_width += kButtonGap * static_cast<int>(box.buttons.size() - 1);
+  Layout l;
   const int text_w = static_cast<int>(text_size.Width) + 2;
-  const int text_h = std::max(static_cast<int>(text_size.Height) + 2, 24);
-  const int width = std::max({kMinWidth, text_w + 2 * kMargin, buttons_width + 2 * kMargin});
-  const int text_top = kCaptionHeight + 16;
-  const int buttons_top = text_top + text_h + 16;
-  const int height = buttons_top + kButtonHeight + 16;
-  int x = (width - buttons_width) / 2;
+  l.text_height = std::max(static_cast<int>(text_size.Height) + 2, 24);
+  l.width = std::max({kMinWidth, text_w + 2 * kMargin, buttons_width + 2 * kMargin});
+  l.text_top = kCaptionHeight + 16;
+  const int buttons_top = l.text_top + l.text_height + 16;
+  l.height = buttons_top + kButtonHeight + 16;
+  int x = (l.width - buttons_width) / 2;
   for (auto& b : box.buttons) {
     const int w = b.rect.right;
     b.rect = RECT{x, buttons_top, x + w, buttons_top + kButtonHeight};
     x += w + kButtonGap;
   }
+  return l;
+}
 
-  const int left = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
-  const int top = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
+// The box's window, centred on the screen, with its frame and its text;
+// null when the system refuses the window.
+HWND create_box_window(Box& box, const std::wstring& title, const std::wstring& text,
+                       const Layout& l) {
+  const int left = (GetSystemMetrics(SM_CXSCREEN) - l.width) / 2;
+  const int top = (GetSystemMetrics(SM_CYSCREEN) - l.height) / 2;
   HWND hwnd = CreateWindowExW(WS_EX_TOPMOST, kClassName, title.c_str(), WS_POPUP | WS_SYSMENU,
-                              left, top, width, height, nullptr, nullptr,
+                              left, top, l.width, l.height, nullptr, nullptr,
                               GetModuleHandleW(nullptr), nullptr);
-  if (!hwnd) return 0;
+  if (!hwnd) return nullptr;
   box.host.window = hwnd;
   box.frame = create_window_ex(box.host, frame_def(title));
   rt::ControlDef label;
   label.type = "LabelEx";
   label.left = kMargin;
-  label.top = text_top;
-  label.width = width - 2 * kMargin;
-  label.height = text_h;
-  label.props = {{"8", wide_to_utf8(text)}, {"9", 4}, {"10", true}, {"13", 0}};
+  label.top = l.text_top;
+  label.width = l.width - 2 * kMargin;
+  label.height = l.text_height;
+  label.props = {{"8", platform::from_wide(text, CP_UTF8)}, {"9", 4}, {"10", true}, {"13", 0}};
   box.label = create_label_ex(box.host, label);
   SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&box));
+  return hwnd;
+}
 
-  DisabledWindows disabled{hwnd, {}};
-  EnumWindows(disable_one, reinterpret_cast<LPARAM>(&disabled));
-
+void show(HWND hwnd) {
   ShowWindow(hwnd, SW_SHOW);
   SetForegroundWindow(hwnd);
   SetFocus(hwnd);
   UpdateWindow(hwnd);
+}
 
-  bool quit = false;
-  WPARAM quit_code = 0;
+// The box's own message loop, until a button, a key or a close ends it. A
+// request to quit the thread ends the box too; it is given back for the
+// caller's loop to take.
+std::optional<WPARAM> run_box(Box& box) {
   while (!box.done) {
     MSG msg;
     const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
-    if (got == 0) {  // someone asked this thread to quit: end the box, keep the request
-      quit = true;
-      quit_code = msg.wParam;
+    if (got == 0) {
       box.close_without_button();
-      break;
+      return msg.wParam;
     }
     if (got < 0) {
       box.close_without_button();
@@ -348,13 +292,35 @@ int32_t skin_message_box(const MessageBoxArgs& args) {
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
+  return std::nullopt;
+}
+
+}  // namespace
+
+int32_t skin_message_box(const MessageBoxArgs& args) {
+  // Before the box, so that it goes after the box's drawing objects.
+  const DrawingEngineUse engine_use;
+  register_class();
+  Box box;
+  const std::wstring title = platform::to_wide(args.title ? args.title : "");
+  const std::wstring text = platform::to_wide(args.text ? args.text : "");
+  add_buttons(box, args);
+  box.font = make_font(box.font_value);
+
+  const HWND hwnd = create_box_window(box, title, text, lay_out(box, text));
+  if (!hwnd) return 0;
+  DisabledWindows disabled{hwnd, {}};
+  EnumWindows(disable_one, reinterpret_cast<LPARAM>(&disabled));
+  show(hwnd);
+
+  const std::optional<WPARAM> quit_code = run_box(box);
 
   // The others come back before the box goes, so activation can return to them.
   for (HWND w : disabled.windows)
     if (IsWindow(w)) EnableWindow(w, TRUE);
   SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
   DestroyWindow(hwnd);
-  if (quit) PostQuitMessage(static_cast<int>(quit_code));
+  if (quit_code) PostQuitMessage(static_cast<int>(*quit_code));
   return box.result;
 }
 

@@ -10,6 +10,7 @@ using namespace Gdiplus;
 // The built-in material: a rounded plate, and the track 3 px inside it (the
 // plate's 1-px edge and 2 px of margin).
 constexpr int kTrackMargin = 3;
+constexpr float kPlateCornerRadius = 3.f;
 constexpr ARGB kPlateEdge = 0xFF9FB3C9, kPlateTop = 0xFFFFFFFF, kPlateBottom = 0xFFE9EEF3;
 constexpr ARGB kTrackTop = 0xFFDCE3EA, kTrackBottom = 0xFFEEF2F6;
 constexpr ARGB kFillTop = 0xFF6CBDF2, kFillBottom = 0xFF2A7FCC, kFillShine = 0x80FFFFFF;
@@ -21,7 +22,6 @@ class ProgressbarEx final : public rt::Control {
   ProgressbarEx(rt::ControlHost& host, const rt::ControlDef& def)
       : host_(host), box_{def.left, def.top, def.left + def.width, def.top + def.height} {
     const auto& p = def.props;
-    minimum_ = static_cast<int32_t>(prop_int(p, 9, 0));
     maximum_ = static_cast<int32_t>(prop_int(p, 10, 100));
     position_ = clamp(static_cast<int32_t>(prop_int(p, 8, 60)));
     direction_ = static_cast<int>(prop_int(p, 11, kFromLeft));
@@ -42,12 +42,8 @@ class ProgressbarEx final : public rt::Control {
     Graphics g(dc);
 
     GraphicsPath plate;
-    const float x = static_cast<float>(box_.left), y = static_cast<float>(box_.top), pw = w - 1.f, ph = h - 1.f, d = 6.f;
-    plate.AddArc(x, y, d, d, 180, 90);
-    plate.AddArc(x + pw - d, y, d, d, 270, 90);
-    plate.AddArc(x + pw - d, y + ph - d, d, d, 0, 90);
-    plate.AddArc(x, y + ph - d, d, d, 90, 90);
-    plate.CloseFigure();
+    add_rounded_rect(plate, RectF(static_cast<REAL>(box_.left), static_cast<REAL>(box_.top), w - 1.f, h - 1.f),
+                     kPlateCornerRadius);
     {
       GraphicsState saved = g.Save();
       g.SetSmoothingMode(SmoothingModeAntiAlias);
@@ -105,7 +101,7 @@ class ProgressbarEx final : public rt::Control {
 
   rt::ControlHost& host_;
   RECT box_;
-  int32_t minimum_ = 0, maximum_ = 100, position_ = 60;
+  int32_t maximum_ = 100, position_ = 60;
   int direction_ = kFromLeft;
   bool visible_ = true;
 };

@@ -6,8 +6,10 @@
 #include <array>
 #include <vector>
 
+#include "platform/skin/button_state.h"
 #include "platform/skin/controls.h"
 #include "platform/skin/draw.h"
+#include "platform/text.h"
 
 namespace skin {
 namespace {
@@ -15,7 +17,6 @@ namespace {
 using namespace Gdiplus;
 
 enum ButtonKind { kClose = -1, kMaximise = -2, kMinimise = -3 };
-enum Look { kAtRest = 0, kHot = 1, kPressed = 2 };
 
 struct CaptionButton {
   int kind = 0;
@@ -30,19 +31,23 @@ constexpr ARGB kCaptionRule = 0xFFBCD0E6;
 
 class WindowEx final : public rt::Control {
  public:
-  WindowEx(rt::ControlHost& host, const rt::ControlDef& def) : host_(host) {
+  WindowEx(rt::ControlHost& host, const rt::ControlDef& def)
+      : host_(host),
+        button_state_([this](POINT pt) { return button_at(pt); },
+                      [this](int i) { invalidate_button(i); }) {
+    namespace ix = window_ex_prop;
     const auto& p = def.props;
-    outer_line_ = static_cast<uint32_t>(prop_int(p, 9, 0x96808080));
-    inner_line_ = static_cast<uint32_t>(prop_int(p, 10, 0x8CFFFFFF));
-    show_icon_ = prop_bool(p, 15, true);
-    show_text_ = prop_bool(p, 16, true);
-    font_value_ = FontValue::from_json(prop(p, 24));
+    outer_line_ = static_cast<uint32_t>(prop_int(p, ix::kOuterLine, 0x96808080));
+    inner_line_ = static_cast<uint32_t>(prop_int(p, ix::kInnerLine, 0x8CFFFFFF));
+    show_icon_ = prop_bool(p, ix::kShowIcon, true);
+    show_text_ = prop_bool(p, ix::kShowText, true);
+    font_value_ = FontValue::from_json(prop(p, ix::kCaptionFont));
     font_ = make_font(font_value_);
-    caption_colour_ = static_cast<COLORREF>(prop_int(p, 25, 0) & 0xFFFFFF);
-    visible_ = def.visible && prop_bool(p, 26, true);
-    if (show_icon_) icon_ = load_image(image_name(prop(p, 32)));
-    caption_ = utf8_to_wide(prop_text(p, 33));
-    if (const nlohmann::json* list = prop(p, 14); list && list->is_array()) {
+    caption_colour_ = static_cast<COLORREF>(prop_int(p, ix::kCaptionColour, 0) & 0xFFFFFF);
+    visible_ = def.visible && prop_bool(p, ix::kVisible, true);
+    if (show_icon_) icon_ = load_image(image_name(prop(p, ix::kIcon)));
+    caption_ = platform::to_wide(prop_text(p, ix::kCaption), CP_UTF8);
+    if (const nlohmann::json* list = prop(p, ix::kButtons); list && list->is_array()) {
       for (const auto& entry : *list) buttons_.push_back(load_button(entry));
     }
     take_over_window();
@@ -84,7 +89,7 @@ class WindowEx final : public rt::Control {
     for (size_t i = 0; i < buttons_.size(); ++i) {
       const CaptionButton& b = buttons_[i];
       const auto& looks = zoomed && b.kind == kMaximise && b.restore_looks[0] ? b.restore_looks : b.looks;
-      Bitmap* image = looks[look_of(static_cast<int>(i))].get();
+      Bitmap* image = looks[button_state_.look_of(static_cast<int>(i))].get();
       if (!image) image = looks[kAtRest].get();
       if (!image) continue;
       RECT r = button_rect(static_cast<int>(i), w);
@@ -101,23 +106,18 @@ class WindowEx final : public rt::Control {
       case WM_NCHITTEST:
         return on_hit_test(lp, result);
       case WM_MOUSEMOVE:
-        on_mouse_move(point_of(lp));
-        return false;
       case WM_MOUSELEAVE:
-        tracking_ = false;
-        set_hot(-1);
-        return false;
       case WM_LBUTTONDOWN:
       case WM_LBUTTONDBLCLK:
-        return on_button_down(point_of(lp), result);
       case WM_LBUTTONUP:
-        return on_button_up(point_of(lp), result);
-      case WM_CAPTURECHANGED:
-        if (pressed_ >= 0 && reinterpret_cast<HWND>(lp) != host_.hwnd()) {
-          pressed_ = -1;
-          host_.invalidate(nullptr);
-        }
-        return false;
+      case WM_CAPTURECHANGED: {
+        int clicked = -1;
+        if (!button_state_.on_message(host_.hwnd(), msg, lp, clicked)) return false;
+        result = 0;
+        // Last: closing may end this control's window and with it this object.
+        if (clicked >= 0) act(buttons_[static_cast<size_t>(clicked)].kind);
+        return true;
+      }
       case WM_SIZE:
         set_outline();
         host_.invalidate(nullptr);
@@ -180,24 +180,12 @@ class WindowEx final : public rt::Control {
   void draw_border(Graphics& g, int w, int h) {
     GraphicsState saved = g.Save();
     g.SetSmoothingMode(SmoothingModeAntiAlias);
-    auto rounded = [](GraphicsPath& path, float x, float y, float rw, float rh, float r) {
-      if (r <= 0) {
-        path.AddRectangle(RectF(x, y, rw, rh));
-        return;
-      }
-      const float d = 2 * r;
-      path.AddArc(x, y, d, d, 180, 90);
-      path.AddArc(x + rw - d, y, d, d, 270, 90);
-      path.AddArc(x + rw - d, y + rh - d, d, d, 0, 90);
-      path.AddArc(x, y + rh - d, d, d, 90, 90);
-      path.CloseFigure();
-    };
     const float r = static_cast<float>(kFrameCornerRadius);
     GraphicsPath outer, inner;
     // One-pixel pens centred on whole coordinates cover exactly one pixel
     // column (GDI+ puts pixel centres on whole numbers by default).
-    rounded(outer, 0.f, 0.f, w - 1.f, h - 1.f, r);
-    rounded(inner, 1.f, 1.f, w - 3.f, h - 3.f, std::max(0.f, r - 1));
+    add_rounded_rect(outer, RectF(0.f, 0.f, w - 1.f, h - 1.f), r);
+    add_rounded_rect(inner, RectF(1.f, 1.f, w - 3.f, h - 3.f), std::max(0.f, r - 1));
     Pen outer_pen(argb(outer_line_), 1.f), inner_pen(argb(inner_line_), 1.f);
     g.DrawPath(&outer_pen, &outer);
     g.DrawPath(&inner_pen, &inner);
@@ -221,24 +209,12 @@ class WindowEx final : public rt::Control {
     return -1;
   }
 
-  int look_of(int i) const {
-    if (pressed_ >= 0) return pressed_ == i && pressed_inside_ ? kPressed : kAtRest;
-    return hot_ == i ? kHot : kAtRest;
-  }
-
   void invalidate_button(int i) {
     if (i < 0) return;
     RECT rc;
     GetClientRect(host_.hwnd(), &rc);
     RECT r = button_rect(i, rc.right);
     host_.invalidate(&r);
-  }
-
-  void set_hot(int i) {
-    if (hot_ == i) return;
-    invalidate_button(hot_);
-    hot_ = i;
-    invalidate_button(hot_);
   }
 
   bool on_hit_test(LPARAM lp, LRESULT& result) {
@@ -248,49 +224,6 @@ class WindowEx final : public rt::Control {
     // Over a caption button the mouse belongs to the button; elsewhere on the
     // bar the system drags the window as by its caption.
     result = button_at(pt) >= 0 ? HTCLIENT : HTCAPTION;
-    return true;
-  }
-
-  void on_mouse_move(POINT pt) {
-    const int over = button_at(pt);
-    if (pressed_ >= 0) {
-      const bool inside = over == pressed_;
-      if (inside != pressed_inside_) {
-        pressed_inside_ = inside;
-        invalidate_button(pressed_);
-      }
-      return;
-    }
-    set_hot(over);
-    if (over >= 0 && !tracking_) {
-      TRACKMOUSEEVENT tme{sizeof tme, TME_LEAVE, host_.hwnd(), 0};
-      tracking_ = TrackMouseEvent(&tme) != FALSE;
-    }
-  }
-
-  bool on_button_down(POINT pt, LRESULT& result) {
-    const int over = button_at(pt);
-    if (over < 0) return false;
-    pressed_ = over;
-    pressed_inside_ = true;
-    SetCapture(host_.hwnd());
-    invalidate_button(over);
-    result = 0;
-    return true;
-  }
-
-  bool on_button_up(POINT pt, LRESULT& result) {
-    if (pressed_ < 0) return false;
-    const int pressed = pressed_;
-    const int over = button_at(pt);
-    pressed_ = -1;
-    if (GetCapture() == host_.hwnd()) ReleaseCapture();
-    hot_ = over;
-    invalidate_button(pressed);
-    invalidate_button(over);
-    result = 0;
-    // Last: closing may end this control's window and with it this object.
-    if (over == pressed) act(buttons_[static_cast<size_t>(pressed)].kind);
     return true;
   }
 
@@ -321,8 +254,7 @@ class WindowEx final : public rt::Control {
   std::unique_ptr<Bitmap> icon_;
   std::wstring caption_;
   std::vector<CaptionButton> buttons_;
-  int hot_ = -1, pressed_ = -1;
-  bool pressed_inside_ = false, tracking_ = false;
+  ButtonState button_state_;
   int outline_w_ = 0, outline_h_ = 0;
 };
 

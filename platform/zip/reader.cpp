@@ -11,15 +11,7 @@ namespace zip {
 
 namespace {
 
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
 constexpr size_t kInputChunk = 256 * 1024;
-constexpr uint32_t kZip64Marker32 = 0xFFFFFFFF;
-constexpr uint16_t kZip64Marker16 = 0xFFFF;
 
 // Reads exactly out.size() bytes at `offset`: false when the source fails or
 // ends first.
@@ -38,19 +30,6 @@ std::optional<size_t> MemorySource::read_at(uint64_t offset, std::span<uint8_t> 
 }
 
 // ---- records ----
-
-std::optional<EndRecord> EndRecord::parse(std::span<const uint8_t> b) {
-  if (b.size() < kSize || le32(b.data()) != kEndRecordSignature) return std::nullopt;
-  EndRecord r;
-  r.disk = le16(&b[4]);
-  r.directory_disk = le16(&b[6]);
-  r.entries_on_disk = le16(&b[8]);
-  r.entries = le16(&b[10]);
-  r.directory_size = le32(&b[12]);
-  r.directory_offset = le32(&b[16]);
-  r.comment_size = le16(&b[20]);
-  return r;
-}
 
 std::optional<CentralHeader> CentralHeader::parse(std::span<const uint8_t> b) {
   if (b.size() < kFixedSize || le32(b.data()) != kCentralHeaderSignature) return std::nullopt;
@@ -146,7 +125,7 @@ Status Reader::open() {
   uint64_t size = source_.size();
   if (size < EndRecord::kSize) return Status::bad_archive;
   // The end record lies within the last 22 + 65535 bytes (its comment).
-  size_t tail_size = static_cast<size_t>(std::min<uint64_t>(size, EndRecord::kSize + 0xFFFF));
+  size_t tail_size = static_cast<size_t>(std::min<uint64_t>(size, kEndRecordReach));
   uint64_t tail_offset = size - tail_size;
   std::vector<uint8_t> tail(tail_size);
   if (!read_exact(source_, tail_offset, tail)) return Status::io_error;

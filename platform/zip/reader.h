@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/zip/records.h"
+
 namespace zip {
 
 // Random-access bytes: the archive.
@@ -53,26 +55,8 @@ enum class Status {
   io_error,      // the source failed to read
 };
 
-// ---- on-disk records (all little-endian) ----
-
-inline constexpr uint32_t kLocalHeaderSignature = 0x04034b50;
-inline constexpr uint32_t kCentralHeaderSignature = 0x02014b50;
-inline constexpr uint32_t kEndRecordSignature = 0x06054b50;
-inline constexpr uint32_t kZip64LocatorSignature = 0x07064b50;
-
-// The end-of-central-directory record, without its comment.
-struct EndRecord {
-  static constexpr size_t kSize = 22;
-  uint16_t disk = 0;
-  uint16_t directory_disk = 0;
-  uint16_t entries_on_disk = 0;
-  uint16_t entries = 0;
-  uint32_t directory_size = 0;
-  uint32_t directory_offset = 0;
-  uint16_t comment_size = 0;
-  // Nothing when `bytes` is shorter than the record or lacks its signature.
-  static std::optional<EndRecord> parse(std::span<const uint8_t> bytes);
-};
+// ---- on-disk records (all little-endian; the signatures and the end record
+// are in records.h) ----
 
 // A central directory file header with its name and extra field.
 struct CentralHeader {

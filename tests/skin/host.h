@@ -90,7 +90,6 @@ class TestWindow final : public rt::ControlHost {
   }
 
   HWND hwnd() const override { return hwnd_; }
-  uint32_t window_id() const override { return 1; }
   void raise_event(uint32_t, int32_t) override {}
   void invalidate(const RECT* rect) override { InvalidateRect(hwnd_, rect, FALSE); }
   void update_now() override { ++updates; }

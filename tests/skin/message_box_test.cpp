@@ -11,6 +11,7 @@
 #include "platform/skin/controls.h"
 #include "platform/skin/draw.h"
 #include "platform/skin/skin.h"
+#include "platform/text.h"
 #include "tests/skin/host.h"
 
 namespace {
@@ -109,7 +110,7 @@ TEST(SkinMessageBox, TopmostCentredTitledAndDisablesTheOtherWindowsWhileOpen) {
   ASSERT_NE(w, nullptr);
   wchar_t title[64] = {};
   GetWindowTextW(w, title, 64);
-  EXPECT_EQ(std::wstring(title), skin::ansi_to_wide(kTitle));
+  EXPECT_EQ(std::wstring(title), platform::to_wide(kTitle));
   EXPECT_TRUE(GetWindowLongW(w, GWL_EXSTYLE) & WS_EX_TOPMOST);
   EXPECT_EQ(GetWindow(w, GW_OWNER), nullptr);
   RECT r;
