@@ -9,10 +9,12 @@
 
 #include "build_settings.h"
 #include "platform/net/download.h"
+#include "platform/runtime/core.h"
 #include "platform/runtime/runtime.h"
 #include "updater/globals.h"
 #include "updater/handlers.h"
 #include "tests/updater/finish_stand_in.h"
+#include "tests/updater/fresh_globals.h"
 
 namespace {
 
@@ -29,9 +31,13 @@ bool exists(const std::string& path) { return GetFileAttributesA(path.c_str()) !
 
 size_t heap_size(const void* block) { return HeapSize(GetProcessHeap(), 0, block); }
 
-class DownloadStart : public ::testing::Test {
+class DownloadStart : public FreshGlobals {
  protected:
   void SetUp() override {
+    FreshGlobals::SetUp();
+    // The first task end in a process takes the final sequence; a later one
+    // finds it taken and, as when the program's end has won, runs none.
+    finish_expected_ = rt::core::final_sequence_begun() ? 0 : 1;
     updater::init_globals();
     archive_ = run_directory() + "\\vrnt.zip";
     std::ofstream(archive_) << "stale archive of an earlier run";
@@ -42,11 +48,12 @@ class DownloadStart : public ::testing::Test {
     // runs the finishing sequence once.
     net::DestroyDownload(updater::download_object);
     EXPECT_EQ(updater::download_object->live_task, 0);
-    for (int i = 0; i < 500 && finish_stand_in::runs.load() == 0; ++i) Sleep(10);
-    EXPECT_EQ(finish_stand_in::runs.load(), 1);
+    for (int i = 0; i < 500 && finish_stand_in::runs.load() < finish_expected_; ++i) Sleep(10);
+    EXPECT_EQ(finish_stand_in::runs.load(), finish_expected_);
     DeleteFileA(archive_.c_str());
   }
   std::string archive_;
+  int finish_expected_ = 1;
 };
 
 TEST_F(DownloadStart, FillsTheRecordRemovesTheStaleArchiveAndSubmits) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/runtime/runtime.h"
+#include "tests/updater/fresh_globals.h"
 #include "updater/globals.h"
 
 namespace {
@@ -23,12 +24,18 @@ void expect_heap_text(const char* field, const char* expected) {
   EXPECT_EQ(size, std::strlen(expected) + 1);
 }
 
-TEST(Globals, AreZeroBeforeInit) {
-  EXPECT_EQ(updater::archive_name, nullptr);
-  EXPECT_EQ(updater::total_size.load(), 0.0);
+// Read before main, so before any case has run: what the program starts with.
+char* const archive_name_at_start = updater::archive_name;
+const double total_size_at_start = updater::total_size.load();
+
+class Globals : public FreshGlobals {};
+
+TEST_F(Globals, AreZeroBeforeInit) {
+  EXPECT_EQ(archive_name_at_start, nullptr);
+  EXPECT_EQ(total_size_at_start, 0.0);
 }
 
-TEST(Globals, InitGlobalsBuildsTheRecordWithItsDefaults) {
+TEST_F(Globals, InitGlobalsBuildsTheRecordWithItsDefaults) {
   updater::init_globals();
   ASSERT_NE(task_record, nullptr);
   EXPECT_EQ(HeapSize(GetProcessHeap(), 0, task_record), 80u);
@@ -67,7 +74,7 @@ TEST(Globals, InitGlobalsBuildsTheRecordWithItsDefaults) {
   EXPECT_EQ(updater::archive_name, nullptr);
 }
 
-TEST(Globals, TotalSizeHoldsTheLargestSizeExactly) {
+TEST_F(Globals, TotalSizeHoldsTheLargestSizeExactly) {
   updater::total_size.store(static_cast<double>(int32_t{2147483647}));
   EXPECT_EQ(updater::total_size.load(), 2147483647.0);
   EXPECT_EQ(static_cast<int64_t>(updater::total_size.load()), 2147483647);
