@@ -15,6 +15,7 @@
 #include "updater/handlers.h"
 #include "tests/updater/finish_stand_in.h"
 #include "tests/updater/fresh_globals.h"
+#include "tests/updater/record_fields.h"
 
 namespace {
 
@@ -72,20 +73,9 @@ TEST_F(DownloadStart, FillsTheRecordRemovesTheStaleArchiveAndSubmits) {
   EXPECT_STREQ(task_record->local_path, archive_.c_str());
   EXPECT_EQ(heap_size(task_record->local_path), archive_.size() + 1);
 
-  EXPECT_EQ(task_record->kind_flags, 4096u);
-  EXPECT_EQ(task_record->stop_wait_ms, 1000);
-  EXPECT_EQ(task_record->connections, 1);
-  EXPECT_EQ(task_record->connect_timeout_ms, 5000);
-  EXPECT_EQ(task_record->send_timeout_ms, 5000);
-  EXPECT_EQ(task_record->receive_timeout_ms, 10000);
-  EXPECT_EQ(task_record->receive_block, 10240);
-  EXPECT_EQ(task_record->event_callback, &updater::download_event_thunk);
-  // The fields the handler leaves keep their defaults.
-  EXPECT_STREQ(task_record->ftp_user, "anonymous");
-  EXPECT_EQ(task_record->speed_limit, 0);
-  EXPECT_EQ(task_record->log_callback, nullptr);
-  EXPECT_EQ(task_record->proxy, nullptr);
-  EXPECT_EQ(task_record->referer, nullptr);
+  for (const auto& f : record_fields::kNumbers) EXPECT_EQ(f.read(*task_record), f.for_download) << f.name;
+  for (const auto& f : record_fields::kPointers) EXPECT_EQ(f.read(*task_record), f.for_download) << f.name;
+  for (const auto& f : record_fields::kTexts) EXPECT_STREQ(f.read(*task_record), f.value) << f.name;
 
   // The stale archive went before the task started, and the task is live.
   EXPECT_FALSE(exists(archive_));
