@@ -2,10 +2,9 @@
 nothing: the failure box, exit code 1, the application keeps running. An
 archive that cannot be extracted whole reports failure too."""
 import http.server
-import unittest
 
 import vrnt
-from update_env import (UpdateTestCase, ScriptedServer, kill_all, make_archive, make_run_dir, running_pids, serve_dir, signed,
+from update_env import (UpdateTestCase, ScriptedServer, make_archive, make_run_dir, running_pids, serve_dir, signed,
                         start_fake_app, starts)
 
 FAIL_TITLE = "^更新失败$"

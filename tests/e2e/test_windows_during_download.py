@@ -1,10 +1,9 @@
 """What the user does with the windows while the archive downloads."""
 import os
 import threading
-import unittest
 
 import vrnt
-from update_env import (UpdateTestCase, ScriptedServer, kill_all, make_archive, make_run_dir, running_pids,
+from update_env import (UpdateTestCase, ScriptedServer, make_archive, make_run_dir, running_pids,
                         signed, slow_handler, start_fake_app, starts)
 
 NOTICE = vrnt.NOTICE_WINDOW

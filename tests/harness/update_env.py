@@ -6,7 +6,6 @@ import socketserver
 import threading
 import os
 import stat
-import subprocess
 import time
 import unittest
 import zipfile
@@ -173,11 +172,6 @@ class UpdateTestCase(unittest.TestCase):
 
     def setUp(self):
         self.dirs = []
-
-    def keep(self, folder):
-        """Removes `folder` (a RunDir) when the test ends; returns it."""
-        self.dirs.append(folder)
-        return folder
 
     def tearDown(self):
         for image in self.IMAGES:
