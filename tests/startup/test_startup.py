@@ -7,7 +7,7 @@ import fault_server as fs
 import vrnt
 from update_env import ARCHIVE_PATH, make_run_dir, update_server
 
-NOTICE = "^《Voranto》升级程序$"
+NOTICE = vrnt.NOTICE_WINDOW
 
 
 class Startup(unittest.TestCase):
@@ -22,7 +22,7 @@ class Startup(unittest.TestCase):
         self.updater = vrnt.WineProcess(self.run_dir.file("updater.exe"))
         self.addCleanup(self.updater.kill)
         self.notice = vrnt.wait_window(NOTICE, timeout=60)
-        self.progress = vrnt.wait_for(self.progress_window, 30, what="the progress window")
+        self.progress = vrnt.wait_progress_window()
 
     def windows(self):
         """The updater's visible top-level windows with their geometry."""
@@ -35,12 +35,6 @@ class Startup(unittest.TestCase):
             if g[2] > 1 and g[3] > 1:
                 out[int(w)] = g
         return out
-
-    def progress_window(self):
-        for w, g in self.windows().items():
-            if w != self.notice and g[2:] == (391, 90):
-                return w
-        return None
 
     def test_both_windows_stand_centred_and_the_progress_window_opens_once(self):
         screen = tuple(int(v) for v in vrnt.xdotool("getdisplaygeometry").split())
