@@ -15,7 +15,7 @@ from desktop import (NOTICE_WINDOW, click_at, click_close_button, click_close_un
                      until_gone, wait_no_window, wait_progress_window, wait_window, window_geometry,
                      window_names, xdotool)
 from servers import Nginx, free_port, port_free, wait_port
-from wine import (NET_DRIVER_EXE, NetRun, ProbeRun, RunDir, WineProcess, read_bytes,
+from wine import (NET_DRIVER_EXE, Event, NetRun, ProbeRun, RunDir, WineProcess, read_bytes,
                   run_exe, run_net_driver, wine_path, windows_processes)
 
 __all__ = [
@@ -48,6 +48,7 @@ __all__ = [
     "port_free",
     "wait_port",
     "NET_DRIVER_EXE",
+    "Event",
     "NetRun",
     "ProbeRun",
     "RunDir",

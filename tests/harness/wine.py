@@ -1,6 +1,7 @@
 """Windows programs under Wine: starting them, finding their processes, their
 run directories and paths, and the network library's driver program."""
 import contextlib
+import enum
 import os
 import shutil
 import signal
@@ -180,6 +181,19 @@ class ProbeRun:
 # ---- the network transfer library's driver ------------------------------------
 
 NET_DRIVER_EXE = os.path.join(BUILD_DIR, "programs", "net_driver.exe")
+
+
+class Event(enum.IntEnum):
+    """The network library's event codes (platform/net/download.h)."""
+    TOTAL_SIZE = 3
+    TASK_ENDED = 4
+    CONNECTION_STARTED = 5
+    SEGMENT_BEGUN = 6
+    SEGMENT_TAKEN_OVER = 7
+    CONNECTION_ENDED = 8
+    CONNECTION_FAILED = 9
+    DATA_RECEIVED = 16
+    FILE_EXISTS = 18
 
 
 class NetRun:
