@@ -50,7 +50,7 @@ class WindowsDuringDownload(UpdateTestCase):
         start_fake_app(run)
         with update_server().route(ARCHIVE_PATH, fs.Reply(200, body, pace=(8192, 0.1))):
             updater = vrnt.WineProcess(run.file("updater.exe"))
-            notice = vrnt.wait_window(NOTICE, timeout=60)
+            vrnt.wait_window(NOTICE, timeout=60)
             progress = vrnt.wait_progress_window()
             vrnt.press_key(progress, "Escape")
             box = vrnt.wait_window("^恭喜$", timeout=120)
