@@ -43,11 +43,6 @@ def probe(*args, cwd=None, timeout=60):
     return run_to_end([PROBE, *args], cwd or os.path.dirname(PROBE), timeout)
 
 
-def windows_path(path):
-    p = subprocess.run([vrnt.WINE_RUN, "winepath", "-w", path], capture_output=True, timeout=60)
-    return p.stdout.decode("utf-8").strip()
-
-
 def starts(folder):
     """The fields of each line of the fake application's starts.log."""
     try:
@@ -66,7 +61,7 @@ def pids_under(folder):
     # Started from the Linux side it shows the Linux path; started by another
     # Windows program, the path on drive Z:.
     unix = os.path.join(os.path.abspath(folder), "")
-    dos = ("z:" + unix.replace("/", "\\")).lower()
+    dos = (vrnt.wine_path(folder) + "\\").lower()
     pids = []
     for line in out.splitlines():
         pid, _, args = line.strip().partition(" ")
@@ -106,7 +101,7 @@ class Commands(unittest.TestCase):
             with self.subTest(name=name):
                 exe = self.run_dir.copy_in(PROBE, name)
                 got = run_to_end([exe, "exedir"], self.run_dir.path)
-                self.assertEqual(got.get("exedir"), windows_path(self.run_dir.path))
+                self.assertEqual(got.get("exedir"), vrnt.wine_path(self.run_dir.path))
 
     def test_exe_directory_in_a_drive_root_is_the_drive_alone(self):
         dosdevices = os.path.join(PREFIX, "dosdevices")
@@ -124,7 +119,7 @@ class Commands(unittest.TestCase):
         folder, app = self.app_in("path with blanks")
         caller = self.run_dir.file("caller")
         os.makedirs(caller)
-        got = probe("start", "-", "-", windows_path(app), cwd=caller)
+        got = probe("start", "-", "-", vrnt.wine_path(app), cwd=caller)
         self.assertEqual(got.get("result"), "1")
         # Ready for input means past its start: the record is already written.
         records = starts(folder)
@@ -135,13 +130,13 @@ class Commands(unittest.TestCase):
 
     def test_without_wait_it_returns_from_a_program_that_never_gets_ready(self):
         exe = self.run_dir.copy_in(NEVER_IDLE)
-        got = probe("start", "0", "2", windows_path(exe), timeout=60)
+        got = probe("start", "0", "2", vrnt.wine_path(exe), timeout=60)
         self.assertEqual(got.get("result"), "1")
         self.assertTrue(pids_under(self.run_dir.path), "it keeps running after the call")
 
     def test_with_wait_it_returns_when_the_program_has_ended(self):
         folder, app = self.app_in("app")
-        caller = vrnt.WineProcess(PROBE, ("start", "1", "2", windows_path(app)))
+        caller = vrnt.WineProcess(PROBE, ("start", "1", "2", vrnt.wine_path(app)))
         self.addCleanup(caller.kill)
         vrnt.wait_for(lambda: starts(folder), 60, what="the fake application to start")
         vrnt.wait_window(r"^Voranto \(test\)$", timeout=30)
@@ -152,7 +147,7 @@ class Commands(unittest.TestCase):
 
     def test_window_modes(self):
         folder, app = self.app_in("modes")
-        path = windows_path(app)
+        path = vrnt.wine_path(app)
         # (mode given, show command the program receives)
         cases = [("1", 0), ("2", 1), ("3", 2), ("4", 3), ("5", 4), ("6", 7),
                  ("0", 0), ("-3", 0), ("7", 7), ("100", 7), ("-", 1)]
@@ -186,7 +181,7 @@ class Commands(unittest.TestCase):
         folder, app = self.app_in("Program Files (x86)", "Voranto")
         for decoy in ("Program.exe", "Program Files.exe"):
             shutil.copy2(FAKE_APP, self.run_dir.file(decoy))
-        path = windows_path(app)
+        path = vrnt.wine_path(app)
         quoted = '"%s"' % path
         # (command line, the command line the program receives)
         cases = [(path, quoted),
@@ -235,7 +230,7 @@ class Commands(unittest.TestCase):
         exe = self.run_dir.copy_in(NEVER_IDLE)
         # The bound of the probe's run is far above the limit: only a wait
         # that ignores the limit runs into it.
-        got = probe("start", "1", "2", windows_path(exe), "500", timeout=90)
+        got = probe("start", "1", "2", vrnt.wine_path(exe), "500", timeout=90)
         self.assertEqual(got.get("result"), "1")
         self.assertTrue(pids_under(self.run_dir.path), "it keeps running after the call")
 
@@ -244,7 +239,7 @@ class Commands(unittest.TestCase):
     def test_one_run_at_a_time(self):
         name = "vrnt-test-single-%d" % os.getpid()
         hold = self.run_dir.file("hold")
-        first = vrnt.WineProcess(PROBE, ("single", name, windows_path(hold)))
+        first = vrnt.WineProcess(PROBE, ("single", name, vrnt.wine_path(hold)))
         self.addCleanup(first.kill)
         vrnt.wait_for(lambda: parse(first.output()).get("claimed"), 60, what="the first claim")
         self.assertEqual(parse(first.output()).get("claimed"), "1")

@@ -1,36 +1,23 @@
 """A download that is missing, cut short, unsigned or tampered with changes
 nothing: the failure box, exit code 1, the application keeps running. An
 archive that cannot be extracted whole reports failure too."""
-import http.server
-import unittest
-
+import fault_server as fs
 import vrnt
-from update_env import (UpdateTestCase, ScriptedServer, kill_all, make_archive, make_run_dir, running_pids, serve_dir, signed,
-                        start_fake_app, starts)
+from update_env import (ARCHIVE_PATH, UpdateTestCase, make_archive, make_run_dir, running_pids, serve_dir, signed,
+                        start_fake_app, starts, update_server)
 
 FAIL_TITLE = "^更新失败$"
 
 
-class CutShortHandler(http.server.BaseHTTPRequestHandler):
-    """Announces the whole archive, sends half of it and closes; any later
-    request (a resume) is refused."""
-    body = b""
-    requests = 0
-
-    def do_GET(self):
-        type(self).requests += 1
-        if type(self).requests > 1:
-            self.send_error(404)
-            return
-        self.send_response(200)
-        self.send_header("Content-Length", str(len(self.body)))
-        self.end_headers()
-        self.wfile.write(self.body[: len(self.body) // 2])
-        self.wfile.flush()
-        self.close_connection = True
-
-    def log_message(self, *args):
-        pass
+def cut_short(body):
+    """A route that announces the whole archive, sends half of it and closes;
+    any later request (a resume) is refused."""
+    def handler(request, index):
+        if index > 0:
+            return fs.status_reply(404)
+        return fs.Reply(200, body[: len(body) // 2], add_length=False,
+                        headers=[("Content-Length", str(len(body)))])
+    return handler
 
 
 class Failures(UpdateTestCase):
@@ -77,11 +64,8 @@ class Failures(UpdateTestCase):
     def test_download_cut_short(self):
         run_tmp = vrnt.RunDir("sign")
         self.dirs.append(run_tmp)
-        CutShortHandler.body = signed(make_archive([("big.bin", bytes(range(256)) * 4000)]),
-                                      run_tmp.path)
-        CutShortHandler.requests = 0
-
-        self.check_download_failure(serve=ScriptedServer(CutShortHandler))
+        body = signed(make_archive([("big.bin", bytes(range(256)) * 4000)]), run_tmp.path)
+        self.check_download_failure(serve=update_server().route(ARCHIVE_PATH, cut_short(body)))
 
     def test_archive_whose_third_entry_cannot_be_written(self):
         run = make_run_dir(extra_files={"vrnt.exe": b"old", "c.txt/inside": b"a folder"})

@@ -1,7 +1,6 @@
 """Once the update is being applied it runs to its end, whatever the user does
 with the windows, and a second updater started meanwhile touches nothing."""
 import os
-import unittest
 
 import vrnt
 from update_env import (UpdateTestCase, make_archive, make_run_dir, running_pids, serve_dir,

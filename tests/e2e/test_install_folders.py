@@ -3,7 +3,6 @@ parentheses and Chinese characters in the path, and programs planted where a
 careless start would find them instead of the right ones."""
 import os
 import shutil
-import unittest
 
 import vrnt
 from update_env import (FAKE_APP, UpdateTestCase, kill_all, make_archive, make_run_dir, running_pids,

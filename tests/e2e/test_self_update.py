@@ -1,7 +1,6 @@
 """An archive may carry a new updater.exe: the running updater's own file is
 replaced, and the old one it set aside is gone after the next start."""
 import os
-import unittest
 
 import vrnt
 from update_env import (UpdateTestCase, make_archive, make_run_dir, serve_dir, signed,

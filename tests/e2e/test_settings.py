@@ -5,7 +5,6 @@ does, and nothing is extracted while a process of the name still runs."""
 import os
 import subprocess
 import threading
-import unittest
 
 import vrnt
 from update_env import (UpdateTestCase, kill_all, make_archive, make_run_dir, running_pids,

@@ -1,10 +1,9 @@
 """The whole update, end to end: the built updater.exe under Wine, a fake
 Voranto running in its run directory, the signed archive served by nginx."""
 import os
-import unittest
 
 import vrnt
-from update_env import (UpdateTestCase, FAKE_APP, is_read_only, kill_all, make_archive, make_run_dir,
+from update_env import (UpdateTestCase, FAKE_APP, is_read_only, make_archive, make_run_dir,
                         running_pids, serve_dir, set_read_only, signed, start_fake_app, starts)
 
 NEW_VERSION = b"version 2\r\n"

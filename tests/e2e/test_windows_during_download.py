@@ -1,11 +1,10 @@
 """What the user does with the windows while the archive downloads."""
 import os
-import threading
-import unittest
 
+import fault_server as fs
 import vrnt
-from update_env import (UpdateTestCase, ScriptedServer, kill_all, make_archive, make_run_dir, running_pids,
-                        signed, slow_handler, start_fake_app, starts)
+from update_env import (ARCHIVE_PATH, UpdateTestCase, make_archive, make_run_dir, running_pids, signed,
+                        start_fake_app, starts, update_server)
 
 NOTICE = vrnt.NOTICE_WINDOW
 
@@ -20,9 +19,13 @@ class WindowsDuringDownload(UpdateTestCase):
         run = make_run_dir(extra_files={"version.txt": b"1", "vrnt.exe": b"old"})
         self.dirs.append(run)
         body = self.archive(run)
-        stop = threading.Event()
         start_fake_app(run)
-        with ScriptedServer(slow_handler(body, stall_after=16384, stop=stop)):
+        # A slow line that stalls after 16 KiB until the server stops; the
+        # client's retries get no answer, so that the download neither ends
+        # nor fails by itself while the user closes the windows.
+        stalled = fs.Reply(200, body, pace=(4096, 0.05), stall_after=16384)
+        no_answer = fs.Reply(raw=b"")
+        with update_server().route(ARCHIVE_PATH, lambda request, index: no_answer if index else stalled):
             updater = vrnt.WineProcess(run.file("updater.exe"))
             notice = vrnt.wait_window(NOTICE, timeout=60)
             progress = vrnt.wait_progress_window()
@@ -35,7 +38,6 @@ class WindowsDuringDownload(UpdateTestCase):
             # (there is no window manager), so the user clicks.
             vrnt.click_close_until_gone(notice)
             self.assertEqual(updater.wait(60), 0)
-            stop.set()
         # No finishing sequence ran: no box, the application untouched.
         self.assertFalse(vrnt.find_windows("^(恭喜|更新失败)$"))
         self.assertTrue(running_pids())
@@ -50,9 +52,9 @@ class WindowsDuringDownload(UpdateTestCase):
         self.dirs.append(run)
         body = self.archive(run)
         start_fake_app(run)
-        with ScriptedServer(slow_handler(body, chunk=8192, pause=0.1)):
+        with update_server().route(ARCHIVE_PATH, fs.Reply(200, body, pace=(8192, 0.1))):
             updater = vrnt.WineProcess(run.file("updater.exe"))
-            notice = vrnt.wait_window(NOTICE, timeout=60)
+            vrnt.wait_window(NOTICE, timeout=60)
             progress = vrnt.wait_progress_window()
             vrnt.press_key(progress, "Escape")
             box = vrnt.wait_window("^恭喜$", timeout=120)

@@ -6,7 +6,6 @@ depends on its version). Reproducers of findings are kept beside the seeds,
 under names that say what they found, and this script leaves them alone."""
 import io
 import os
-import shutil
 import subprocess
 import sys
 import tempfile

@@ -67,16 +67,20 @@ class Reply:
     cut_after: close the connection after this many body bytes.
     stall_after: after this many body bytes send nothing more and hold the
         connection open until the server stops (or `stall_seconds` pass).
+    pace: (bytes, seconds): the body goes in pieces of that many bytes with a
+        pause after each, as over a slow line.
     raw: bytes sent exactly as they are instead of all the above.
     """
 
     def __init__(self, status=200, body=b"", headers=(), reason=None, version="HTTP/1.1",
-                 add_length=True, cut_after=None, stall_after=None, stall_seconds=120, raw=None):
+                 add_length=True, cut_after=None, stall_after=None, stall_seconds=120, raw=None,
+                 pace=None):
         self.status, self.body, self.headers = status, body, list(headers)
         self.reason = reason if reason is not None else REASONS.get(status, "Status")
         self.version, self.add_length = version, add_length
         self.cut_after, self.stall_after, self.stall_seconds = cut_after, stall_after, stall_seconds
         self.raw = raw
+        self.pace = pace
 
     def head(self):
         lines = ["%s %d %s" % (self.version, self.status, self.reason)]
@@ -197,7 +201,13 @@ class _Handler(socketserver.BaseRequestHandler):
             limit = min(limit, reply.cut_after)
         if reply.stall_after is not None:
             limit = min(limit, reply.stall_after)
-        sock.sendall(body[:limit])
+        if reply.pace:
+            piece, pause = reply.pace
+            for at in range(0, limit, piece):
+                sock.sendall(body[at:min(at + piece, limit)])
+                time.sleep(pause)
+        else:
+            sock.sendall(body[:limit])
         if reply.stall_after is not None and limit == reply.stall_after:
             srv._stop.wait(reply.stall_seconds)
             return

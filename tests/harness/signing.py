@@ -13,11 +13,6 @@ DEV_KEY_FILE = os.path.join(vrnt.BUILD_DIR, "keys", "dev.key")
 COMMENT_SIZE = 138
 
 
-def windows_path(path):
-    """The Wine path of a host path (Wine's drive Z: is the host's root)."""
-    return "Z:" + os.path.abspath(path).replace("/", "\\")
-
-
 def run_tool(*args, timeout=120.0):
     """Runs vrnt-sign with the given arguments; returns (exit code, output)."""
     return vrnt.run_exe(SIGN_EXE, args, timeout=timeout)
@@ -26,7 +21,7 @@ def run_tool(*args, timeout=120.0):
 def sign_archive(path, key_file=None):
     """Signs the ZIP archive at path in place (default key: the build's
     development key); raises AssertionError when the tool refuses."""
-    rc, out = run_tool("sign", windows_path(key_file or DEV_KEY_FILE), windows_path(path))
+    rc, out = run_tool("sign", vrnt.wine_path(key_file or DEV_KEY_FILE), vrnt.wine_path(path))
     if rc != 0:
         raise AssertionError("vrnt-sign sign %s failed (%d): %s" % (path, rc, out))
 
@@ -34,7 +29,7 @@ def sign_archive(path, key_file=None):
 def verify_archive(path, public_key=None):
     """True when the tool finds the archive signed by public_key (128 hex
     digits; default: the key this build checks against)."""
-    rc, out = run_tool("verify", public_key or build_public_key(), windows_path(path))
+    rc, out = run_tool("verify", public_key or build_public_key(), vrnt.wine_path(path))
     if rc not in (0, 1):
         raise AssertionError("vrnt-sign verify failed (%d): %s" % (rc, out))
     return rc == 0

@@ -1,16 +1,12 @@
 """A run directory with the fake main application, a served update archive
 and the updater, for the end-to-end tests of the whole update."""
-import http.server
 import io
-import socketserver
-import threading
 import os
 import stat
-import subprocess
-import time
 import unittest
 import zipfile
 
+import fault_server as fs
 import vrnt
 
 FAKE_APP = os.path.join(vrnt.BUILD_DIR, "fixtures", "Voranto.exe")
@@ -118,59 +114,14 @@ def is_read_only(path):
     return not (os.stat(path).st_mode & stat.S_IWUSR)
 
 
-class ScriptedServer:
-    """A threading HTTP server on the update port with a handler class of the
-    test's own, for replies that nginx does not give."""
-
-    def __init__(self, handler):
-        self.handler = handler
-
-    def __enter__(self):
-        vrnt.wait_for(lambda: vrnt.port_free(vrnt.UPDATE_PORT), 20, what="the update port")
-        socketserver.ThreadingTCPServer.allow_reuse_address = True
-        socketserver.ThreadingTCPServer.daemon_threads = True
-        self.server = socketserver.ThreadingTCPServer(("127.0.0.1", vrnt.UPDATE_PORT), self.handler)
-        threading.Thread(target=self.server.serve_forever, daemon=True).start()
-        return self
-
-    def __exit__(self, *exc):
-        self.server.shutdown()
-        self.server.server_close()
+ARCHIVE_PATH = "/soft/vrnt.zip"
 
 
-def slow_handler(body, chunk=4096, pause=0.05, stall_after=None, stop=None):
-    """A handler class that serves `body` in chunks with a pause between them;
-    with stall_after it stops sending after that many bytes until `stop` (a
-    threading.Event) is set, and answers no later request (the client's
-    retries) before then, so that the download neither ends nor fails."""
-    requests = []
-
-    class Slow(http.server.BaseHTTPRequestHandler):
-        def do_GET(self):
-            requests.append(self.path)
-            if stall_after is not None and len(requests) > 1:
-                stop.wait(120)
-                return
-            self.send_response(200)
-            self.send_header("Content-Length", str(len(body)))
-            self.end_headers()
-            sent = 0
-            try:
-                while sent < len(body):
-                    if stall_after is not None and sent >= stall_after:
-                        stop.wait(120)
-                        return
-                    self.wfile.write(body[sent:sent + chunk])
-                    self.wfile.flush()
-                    sent += chunk
-                    time.sleep(pause)
-            except (BrokenPipeError, ConnectionResetError):
-                pass
-
-        def log_message(self, *args):
-            pass
-
-    return Slow
+def update_server():
+    """A FaultServer (not yet started) on the update port, once the port is
+    free: for the replies that nginx does not give."""
+    vrnt.wait_for(lambda: vrnt.port_free(vrnt.UPDATE_PORT), 20, what="the update port")
+    return fs.FaultServer(vrnt.UPDATE_PORT)
 
 
 class UpdateTestCase(unittest.TestCase):
@@ -179,11 +130,6 @@ class UpdateTestCase(unittest.TestCase):
 
     def setUp(self):
         self.dirs = []
-
-    def keep(self, folder):
-        """Removes `folder` (a RunDir) when the test ends; returns it."""
-        self.dirs.append(folder)
-        return folder
 
     def tearDown(self):
         for image in self.IMAGES:

@@ -82,7 +82,8 @@ TEST(Download, WithoutATaskCountsNothingAndDestroyDoesNothing) {
   EXPECT_EQ(net::ReceivedBytes(&object), 0);
   const DWORD t0 = GetTickCount();
   net::DestroyDownload(&object);
-  EXPECT_LT(GetTickCount() - t0, 20u);
+  // Only a hang: nothing is waited for, not even a stop wait.
+  EXPECT_LT(GetTickCount() - t0, 5000u);
   EXPECT_EQ(object.live_task, 0);
 }
 

@@ -6,6 +6,7 @@ import unittest
 import vrnt
 from fault_server import CuttingRelay
 
+E = vrnt.Event
 SIZE = 3 * 1024 * 1024 + 12345
 
 
@@ -44,16 +45,16 @@ class NginxDownloads(unittest.TestCase):
             self.assertTrue(f.read() == self.data, "the file differs from the served one")
 
         codes = run.codes()
-        self.assertEqual(codes[:3], [5, 6, 3], run.output)
-        self.assertEqual(codes[-1], 8, run.output)
-        self.assertEqual(set(codes[3:-1]), {16})
+        self.assertEqual(codes[:3], [E.CONNECTION_STARTED, E.SEGMENT_BEGUN, E.TOTAL_SIZE], run.output)
+        self.assertEqual(codes[-1], E.CONNECTION_ENDED, run.output)
+        self.assertEqual(set(codes[3:-1]), {E.DATA_RECEIVED})
         connection = run.events[0][1]
         self.assertTrue(all(e[1] == connection for e in run.events))
         self.assertEqual(run.events[1][2:4], (0, SIZE))   # segment begun: position 0, end the size
         self.assertEqual(run.events[2][2], SIZE)          # total size
         self.assertEqual(run.events[-1][2], SIZE)         # connection ended at the end
-        self.assertEqual(sum(e[2] for e in run.events if e[0] == 16), SIZE)
-        self.assertTrue(all(0 < e[2] <= 10240 for e in run.events if e[0] == 16))
+        self.assertEqual(sum(e[2] for e in run.events if e[0] == E.DATA_RECEIVED), SIZE)
+        self.assertTrue(all(0 < e[2] <= 10240 for e in run.events if e[0] == E.DATA_RECEIVED))
         self.check_queued_thread(run)
 
         # One end, with the size; the object held the task during it and the
@@ -76,15 +77,15 @@ class NginxDownloads(unittest.TestCase):
         with open(self.target, "rb") as f:
             self.assertTrue(f.read() == self.data, "the resumed file differs from the served one")
 
-        begun = [e for e in run.events if e[0] == 6]
+        begun = [e for e in run.events if e[0] == E.SEGMENT_BEGUN]
         self.assertEqual(len(begun), 2, run.output)
         self.assertEqual(begun[0][2], 0)
         resumed_at = begun[1][2]
         self.assertGreater(resumed_at, 0)
         self.assertLess(resumed_at, cut)          # the header came through the relay too
         self.assertEqual(begun[1][3], SIZE)
-        self.assertEqual(run.codes().count(3), 1)  # the size comes once
-        self.assertEqual(run.codes()[-1], 8)
+        self.assertEqual(run.codes().count(E.TOTAL_SIZE), 1)  # the size comes once
+        self.assertEqual(run.codes()[-1], E.CONNECTION_ENDED)
         self.assertEqual(run.ended[0][:3], (SIZE, 1, SIZE))
         self.check_queued_thread(run)
 

@@ -8,7 +8,7 @@ import vrnt
 from sigfiles import (Workdir, read_file, comment_of, der_to_rs, key_file_to_sec1, make_zip, openssl,
                       public_key_der, rs_to_der)
 
-W = signing.windows_path
+W = vrnt.wine_path
 
 
 class OpensslInterchange(unittest.TestCase):

@@ -8,7 +8,7 @@ import signing
 import vrnt
 from sigfiles import FILES, Workdir, make_zip, read_file
 
-W = signing.windows_path
+W = vrnt.wine_path
 
 
 class SigningTool(unittest.TestCase):

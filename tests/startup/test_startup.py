@@ -1,48 +1,28 @@
 """The updater's start as the user sees it: the notice window, then the
 progress window over it, both centred on the screen, and how they close."""
-import http.server
-import threading
 import time
 import unittest
 
+import fault_server as fs
 import vrnt
-from update_env import ScriptedServer, make_run_dir
+from update_env import ARCHIVE_PATH, make_run_dir, update_server
 
-NOTICE = "^《Voranto》升级程序$"
-
-
-def stalling_handler(requests, stop):
-    """Answers each GET with headers and then nothing, until `stop`: the
-    download neither finishes nor fails while the test looks."""
-
-    class Stall(http.server.BaseHTTPRequestHandler):
-        def do_GET(self):
-            requests.append(self.path)
-            self.send_response(200)
-            self.send_header("Content-Length", "1000000")
-            self.end_headers()
-            stop.wait(120)
-
-        def log_message(self, *args):
-            pass
-
-    return Stall
+NOTICE = vrnt.NOTICE_WINDOW
 
 
 class Startup(unittest.TestCase):
     def setUp(self):
         self.run_dir = make_run_dir()
         self.addCleanup(self.run_dir.remove)
-        self.requests = []
-        self.stop = threading.Event()
-        self.addCleanup(self.stop.set)
-        self.server = ScriptedServer(stalling_handler(self.requests, self.stop))
+        # Headers and then nothing until the server stops: the download
+        # neither finishes nor fails while the test looks.
+        self.server = update_server().route(ARCHIVE_PATH, fs.Reply(200, bytes(1000000), stall_after=0))
         self.server.__enter__()
         self.addCleanup(self.server.__exit__, None, None, None)
         self.updater = vrnt.WineProcess(self.run_dir.file("updater.exe"))
         self.addCleanup(self.updater.kill)
         self.notice = vrnt.wait_window(NOTICE, timeout=60)
-        self.progress = vrnt.wait_for(self.progress_window, 30, what="the progress window")
+        self.progress = vrnt.wait_progress_window()
 
     def windows(self):
         """The updater's visible top-level windows with their geometry."""
@@ -56,25 +36,19 @@ class Startup(unittest.TestCase):
                 out[int(w)] = g
         return out
 
-    def progress_window(self):
-        for w, g in self.windows().items():
-            if w != self.notice and g[2:] == (391, 90):
-                return w
-        return None
-
     def test_both_windows_stand_centred_and_the_progress_window_opens_once(self):
         screen = tuple(int(v) for v in vrnt.xdotool("getdisplaygeometry").split())
         self.assertEqual(screen, (1920, 1080))
         self.assertEqual(vrnt.window_geometry(self.notice), (736, 484, 447, 111))
         self.assertEqual(vrnt.window_geometry(self.progress), (764, 495, 391, 90))
-        vrnt.wait_for(lambda: self.requests, 30, what="the download's request")
+        vrnt.wait_for(lambda: self.server.requests, 30, what="the download's request")
         vrnt.screenshot("startup-both-windows")
         # Through three of the progress timer's ticks, every tenth of a second:
         # one progress window, one download, the notice window still open.
         deadline = time.monotonic() + 3.0
         while time.monotonic() < deadline:
             self.assertEqual(sorted(self.windows()), sorted([self.notice, self.progress]))
-            self.assertEqual(self.requests, ["/soft/vrnt.zip"])
+            self.assertEqual([r.target for r in self.server.requests], [ARCHIVE_PATH])
             time.sleep(0.1)
 
     def test_esc_closes_only_the_progress_window_and_alt_f4_the_notice_window(self):

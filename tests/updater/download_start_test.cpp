@@ -9,10 +9,13 @@
 
 #include "build_settings.h"
 #include "platform/net/download.h"
+#include "platform/runtime/core.h"
 #include "platform/runtime/runtime.h"
 #include "updater/globals.h"
 #include "updater/handlers.h"
 #include "tests/updater/finish_stand_in.h"
+#include "tests/updater/fresh_globals.h"
+#include "tests/updater/record_fields.h"
 
 namespace {
 
@@ -29,9 +32,13 @@ bool exists(const std::string& path) { return GetFileAttributesA(path.c_str()) !
 
 size_t heap_size(const void* block) { return HeapSize(GetProcessHeap(), 0, block); }
 
-class DownloadStart : public ::testing::Test {
+class DownloadStart : public FreshGlobals {
  protected:
   void SetUp() override {
+    FreshGlobals::SetUp();
+    // The first task end in a process takes the final sequence; a later one
+    // finds it taken and, as when the program's end has won, runs none.
+    finish_expected_ = rt::core::final_sequence_begun() ? 0 : 1;
     updater::init_globals();
     archive_ = run_directory() + "\\vrnt.zip";
     std::ofstream(archive_) << "stale archive of an earlier run";
@@ -42,11 +49,12 @@ class DownloadStart : public ::testing::Test {
     // runs the finishing sequence once.
     net::DestroyDownload(updater::download_object);
     EXPECT_EQ(updater::download_object->live_task, 0);
-    for (int i = 0; i < 500 && finish_stand_in::runs.load() == 0; ++i) Sleep(10);
-    EXPECT_EQ(finish_stand_in::runs.load(), 1);
+    for (int i = 0; i < 500 && finish_stand_in::runs.load() < finish_expected_; ++i) Sleep(10);
+    EXPECT_EQ(finish_stand_in::runs.load(), finish_expected_);
     DeleteFileA(archive_.c_str());
   }
   std::string archive_;
+  int finish_expected_ = 1;
 };
 
 TEST_F(DownloadStart, FillsTheRecordRemovesTheStaleArchiveAndSubmits) {
@@ -65,20 +73,9 @@ TEST_F(DownloadStart, FillsTheRecordRemovesTheStaleArchiveAndSubmits) {
   EXPECT_STREQ(task_record->local_path, archive_.c_str());
   EXPECT_EQ(heap_size(task_record->local_path), archive_.size() + 1);
 
-  EXPECT_EQ(task_record->kind_flags, 4096u);
-  EXPECT_EQ(task_record->stop_wait_ms, 1000);
-  EXPECT_EQ(task_record->connections, 1);
-  EXPECT_EQ(task_record->connect_timeout_ms, 5000);
-  EXPECT_EQ(task_record->send_timeout_ms, 5000);
-  EXPECT_EQ(task_record->receive_timeout_ms, 10000);
-  EXPECT_EQ(task_record->receive_block, 10240);
-  EXPECT_EQ(task_record->event_callback, &updater::download_event_thunk);
-  // The fields the handler leaves keep their defaults.
-  EXPECT_STREQ(task_record->ftp_user, "anonymous");
-  EXPECT_EQ(task_record->speed_limit, 0);
-  EXPECT_EQ(task_record->log_callback, nullptr);
-  EXPECT_EQ(task_record->proxy, nullptr);
-  EXPECT_EQ(task_record->referer, nullptr);
+  for (const auto& f : record_fields::kNumbers) EXPECT_EQ(f.read(*task_record), f.for_download) << f.name;
+  for (const auto& f : record_fields::kPointers) EXPECT_EQ(f.read(*task_record), f.for_download) << f.name;
+  for (const auto& f : record_fields::kTexts) EXPECT_STREQ(f.read(*task_record), f.value) << f.name;
 
   // The stale archive went before the task started, and the task is live.
   EXPECT_FALSE(exists(archive_));

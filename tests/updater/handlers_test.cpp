@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/net/download.h"
+#include "platform/runtime/core.h"
 #include "platform/runtime/runtime.h"
 #include "tests/updater/finish_stand_in.h"
+#include "tests/updater/fresh_globals.h"
 #include "updater/globals.h"
 #include "updater/handlers.h"
 #include "updater/progress_display.h"
@@ -40,7 +42,9 @@ TEST(ProgressDisplay, BarPositionIsTheRoundedShare) {
         << c.received << " of " << c.size;
 }
 
-TEST(DownloadEvents, SizeEventStoresTheTotalSize) {
+class DownloadEvents : public FreshGlobals {};
+
+TEST_F(DownloadEvents, SizeEventStoresTheTotalSize) {
   updater::total_size.store(0.0);
   EXPECT_EQ(updater::on_download_event(net::event_total_size, 1, 250000, 0, 7), 0);
   EXPECT_EQ(updater::total_size.load(), 250000.0);
@@ -48,7 +52,7 @@ TEST(DownloadEvents, SizeEventStoresTheTotalSize) {
   EXPECT_EQ(updater::total_size.load(), 2147483647.0);
 }
 
-TEST(DownloadEvents, OtherEventsChangeNothing) {
+TEST_F(DownloadEvents, OtherEventsChangeNothing) {
   updater::total_size.store(1234.0);
   for (int32_t code : {2, 5, 6, 7, 8, 9, 16, 17, 0, -1, 99}) {
     EXPECT_EQ(updater::download_event_thunk(code, 1, 555, 777, 7), 0) << code;
@@ -56,13 +60,13 @@ TEST(DownloadEvents, OtherEventsChangeNothing) {
   }
 }
 
-TEST(DownloadEvents, AnExistingTargetIsNeverDownloadedBeside) {
+TEST_F(DownloadEvents, AnExistingTargetIsNeverDownloadedBeside) {
   // Giving up keeps a stale archive that could not be removed from ever
   // standing in for the download.
   EXPECT_EQ(updater::download_event_thunk(net::event_file_exists, 1, 100, 200, 7), 1);
 }
 
-TEST(DownloadEvents, ATaskEndThatLosesToTheProgramsEndOnlyRemovesTheArchive) {
+TEST_F(DownloadEvents, ATaskEndThatLosesToTheProgramsEndOnlyRemovesTheArchive) {
   static char name[] = "vrnt.zip";
   updater::archive_name = name;
   char* dir = rt::ExeDirectory();
@@ -70,8 +74,10 @@ TEST(DownloadEvents, ATaskEndThatLosesToTheProgramsEndOnlyRemovesTheArchive) {
   rt::free_block(dir);
   std::ofstream(archive) << "a partial download";
   SetFileAttributesA(archive.c_str(), FILE_ATTRIBUTE_READONLY);
-  // The program's end, or another sequence, has won: this end runs none.
-  ASSERT_TRUE(rt::begin_final_sequence());
+  // The program's end, or another sequence, has won: this end runs none. (An
+  // earlier case in this process may have taken it already.)
+  rt::begin_final_sequence();
+  ASSERT_TRUE(rt::core::final_sequence_begun());
 
   EXPECT_EQ(updater::on_download_event(net::event_task_ended, 0, 4096, 0, 7), 0);
   EXPECT_EQ(finish_stand_in::runs.load(), 0);

@@ -14,10 +14,6 @@ DRIVER = os.path.join(vrnt.BUILD_DIR, "programs", "unzip_driver.exe")
 GBK_NAME = "中文.txt".encode("gbk")
 
 
-def windows_path(path):
-    return "Z:" + os.path.abspath(path).replace("/", "\\")
-
-
 def make_tree(root):
     """A source tree: text, incompressible and empty files, nested and empty
     folders, a name with blanks and one in GBK bytes. Returns the expected
@@ -89,7 +85,7 @@ class InfoZipArchives(unittest.TestCase):
         return archive
 
     def extract(self, archive, target):
-        rc, out = vrnt.run_exe(DRIVER, [windows_path(archive), windows_path(target)], timeout=120)
+        rc, out = vrnt.run_exe(DRIVER, [vrnt.wine_path(archive), vrnt.wine_path(target)], timeout=120)
         return rc, out.strip()
 
     def check_tree(self, target, expected, times=True):
