@@ -9,7 +9,7 @@
 
 #include "build_settings.h"
 #include "platform/net/download.h"
-#include "platform/runtime/core.h"
+#include "platform/runtime/ending.h"
 #include "platform/runtime/runtime.h"
 #include "updater/globals.h"
 #include "updater/handlers.h"

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/net/download.h"
-#include "platform/runtime/core.h"
+#include "platform/runtime/ending.h"
 #include "platform/runtime/runtime.h"
 #include "tests/updater/finish_stand_in.h"
 #include "tests/updater/fresh_globals.h"
