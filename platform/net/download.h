@@ -12,15 +12,15 @@ struct SupportLibrary;
 namespace net {
 
 // The event routine: event code, three values, task; returns the answer that
-// the library reads for event_file_exists (file_exists_answer).
+// the library reads for event_file_exists (FileExistsAnswer).
 using EventCallback = int32_t(__stdcall*)(int32_t event_code, int32_t value1,
                                           int32_t value2, int32_t value3, int32_t task);
-// The log routine: connection, text, second text, level (log_level), task.
+// The log routine: connection, text, second text, level (LogLevel), task.
 using LogCallback = void(__stdcall*)(int32_t connection, const char* text,
                                      const char* text2, int32_t level, int32_t task);
 
 // The levels of the log routine's lines.
-enum log_level : int32_t {
+enum LogLevel : int32_t {
   log_info = 0,     // what the task does: a request, a reply
   log_notice = 1,
   log_warning = 2,  // a step failed and is tried again
@@ -98,7 +98,7 @@ enum : int32_t {
 
 // What the event routine answers to event_file_exists; any other answer gives
 // up as file_exists_give_up does.
-enum file_exists_answer : int32_t {
+enum FileExistsAnswer : int32_t {
   file_exists_free_name = 0,  // download beside it, under the first free name
   file_exists_give_up = 1,    // the connection ends without downloading
   file_exists_replace = 2,    // download over the existing file

@@ -199,7 +199,7 @@ void Task::close_direct() {
   direct_closed_ = true;
 }
 
-void Task::log(int32_t connection, const std::string& text, const std::string& text2, log_level level) {
+void Task::log(int32_t connection, const std::string& text, const std::string& text2, LogLevel level) {
   if (cfg.log_callback) cfg.log_callback(connection, text.c_str(), text2.c_str(), level, handle());
 }
 

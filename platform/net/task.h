@@ -75,7 +75,7 @@ class Task : public std::enable_shared_from_this<Task> {
   int32_t raise_direct(int32_t code, int32_t v1, int32_t v2, int32_t v3);
   // Closes the direct calls for good; waits for one that is under way.
   void close_direct();
-  void log(int32_t connection, const std::string& text, const std::string& text2, log_level level);
+  void log(int32_t connection, const std::string& text, const std::string& text2, LogLevel level);
   // Waits up to `ms` for the task to be told to stop; true when it was.
   bool wait_stop(DWORD ms);
   bool stopping() const { return stopping_.load(); }

@@ -12,7 +12,7 @@
 namespace skin {
 
 // A button's look: also the index of its image in a set of three.
-enum ButtonLook { kAtRest = 0, kHot = 1, kPressed = 2 };
+enum ButtonLook { at_rest = 0, hot = 1, pressed = 2 };
 
 class ButtonState {
  public:
@@ -22,8 +22,8 @@ class ButtonState {
       : button_at_(std::move(button_at)), repaint_(std::move(repaint)) {}
 
   ButtonLook look_of(int button) const {
-    if (pressed_ >= 0) return pressed_ == button && pressed_inside_ ? kPressed : kAtRest;
-    return hot_ == button ? kHot : kAtRest;
+    if (pressed_ >= 0) return pressed_ == button && pressed_inside_ ? pressed : at_rest;
+    return hot_ == button ? hot : at_rest;
   }
 
   // Takes the mouse and capture messages of `hwnd` (the others pass by).

@@ -71,7 +71,7 @@ struct Box {
 void paint_button(Graphics& g, const Box& box, int i) {
   const PushButton& b = box.buttons[static_cast<size_t>(i)];
   const ButtonLook look = box.button_state.look_of(i);
-  const bool pressed = look == kPressed, hot = look == kHot;
+  const bool pressed = look == pressed, hot = look == hot;
   const RectF r(static_cast<REAL>(b.rect.left), static_cast<REAL>(b.rect.top), b.rect.right - b.rect.left - 1.f,
                 b.rect.bottom - b.rect.top - 1.f);
   GraphicsPath path;

@@ -15,7 +15,7 @@ constexpr ARGB kPlateEdge = 0xFF9FB3C9, kPlateTop = 0xFFFFFFFF, kPlateBottom = 0
 constexpr ARGB kTrackTop = 0xFFDCE3EA, kTrackBottom = 0xFFEEF2F6;
 constexpr ARGB kFillTop = 0xFF6CBDF2, kFillBottom = 0xFF2A7FCC, kFillShine = 0x80FFFFFF;
 
-enum Direction { kFromLeft = 0, kFromRight = 1, kFromTop = 2, kFromBottom = 3 };
+enum Direction { from_left = 0, from_right = 1, from_top = 2, from_bottom = 3 };
 
 class ProgressbarEx final : public rt::Control {
  public:
@@ -24,7 +24,7 @@ class ProgressbarEx final : public rt::Control {
     const auto& p = def.props;
     maximum_ = static_cast<int32_t>(prop_int(p, 10, 100));
     position_ = clamp(static_cast<int32_t>(prop_int(p, 8, 60)));
-    direction_ = static_cast<int>(prop_int(p, 11, kFromLeft));
+    direction_ = static_cast<int>(prop_int(p, 11, from_left));
     visible_ = def.visible && prop_bool(p, 13, true);
   }
 
@@ -84,13 +84,13 @@ class ProgressbarEx final : public rt::Control {
       return maximum_ > 0 ? MulDiv(length, position_, maximum_) : 0;
     };
     switch (direction_) {
-      case kFromRight: {
+      case from_right: {
         const int n = share(t.Width);
         return Rect(t.GetRight() - n, t.Y, n, t.Height);
       }
-      case kFromTop:
+      case from_top:
         return Rect(t.X, t.Y, t.Width, share(t.Height));
-      case kFromBottom: {
+      case from_bottom: {
         const int n = share(t.Height);
         return Rect(t.X, t.GetBottom() - n, t.Width, n);
       }
@@ -102,7 +102,7 @@ class ProgressbarEx final : public rt::Control {
   rt::ControlHost& host_;
   RECT box_;
   int32_t maximum_ = 100, position_ = 60;
-  int direction_ = kFromLeft;
+  int direction_ = from_left;
   bool visible_ = true;
 };
 

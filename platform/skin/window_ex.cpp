@@ -16,7 +16,7 @@ namespace {
 
 using namespace Gdiplus;
 
-enum ButtonKind { kClose = -1, kMaximise = -2, kMinimise = -3 };
+enum ButtonKind { close_button = -1, maximise_button = -2, minimise_button = -3 };
 
 struct CaptionButton {
   int kind = 0;
@@ -88,9 +88,9 @@ class WindowEx final : public rt::Control {
     const bool zoomed = IsZoomed(host_.hwnd());
     for (size_t i = 0; i < buttons_.size(); ++i) {
       const CaptionButton& b = buttons_[i];
-      const auto& looks = zoomed && b.kind == kMaximise && b.restore_looks[0] ? b.restore_looks : b.looks;
+      const auto& looks = zoomed && b.kind == maximise_button && b.restore_looks[0] ? b.restore_looks : b.looks;
       Bitmap* image = looks[button_state_.look_of(static_cast<int>(i))].get();
-      if (!image) image = looks[kAtRest].get();
+      if (!image) image = looks[at_rest].get();
       if (!image) continue;
       RECT r = button_rect(static_cast<int>(i), w);
       g.DrawImage(image, static_cast<INT>(r.left), static_cast<INT>(r.top));
@@ -230,14 +230,14 @@ class WindowEx final : public rt::Control {
   void act(int kind) {
     HWND hwnd = host_.hwnd();
     switch (kind) {
-      case kClose:
+      case close_button:
         PostMessageW(hwnd, WM_CLOSE, 0, 0);
         break;
-      case kMaximise:
+      case maximise_button:
         // The window's own maximise box is off; ShowWindow does not ask it.
         ShowWindow(hwnd, IsIconic(hwnd) || IsZoomed(hwnd) ? SW_RESTORE : SW_MAXIMIZE);
         break;
-      case kMinimise:
+      case minimise_button:
         SendMessageW(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
         break;
       default:
