@@ -9,8 +9,15 @@ bool is_plain_file_name(std::wstring_view name) {
   for (wchar_t c : name) {
     if (c < 0x20 || c == 0x7F) return false;
     switch (c) {
-      case L'\\': case L'/': case L':': case L'"': case L'*':
-      case L'?': case L'<': case L'>': case L'|':
+      case L'\\':
+      case L'/':
+      case L':':
+      case L'"':
+      case L'*':
+      case L'?':
+      case L'<':
+      case L'>':
+      case L'|':
         return false;
       default:
         break;

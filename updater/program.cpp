@@ -13,10 +13,10 @@ namespace updater {
 // Gives back what init_globals and the start of the download allocated.
 void release_globals() {
   if (archive_name) rt::free_block(archive_name);  // a constant: left alone
-  char* const texts[] = {task_record->source_url,       task_record->local_path,
-                         task_record->ftp_user,         task_record->ftp_password,
-                         task_record->upload_rename_to, task_record->binary_extensions,
-                         task_record->proxy,            task_record->referer};
+  char* const texts[] = {
+      task_record->source_url,   task_record->local_path,       task_record->ftp_user,
+      task_record->ftp_password, task_record->upload_rename_to, task_record->binary_extensions,
+      task_record->proxy,        task_record->referer};
   for (char* text : texts)
     if (text) rt::free_block(text);
   rt::free_block(task_record);

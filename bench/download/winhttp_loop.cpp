@@ -34,7 +34,8 @@ int main(int argc, char** argv) {
     if (!std::strncmp(argv[i], "query=", 6)) query = std::atoi(argv[i] + 6) != 0;
     if (!std::strncmp(argv[i], "out=", 4)) out = argv[i] + 4;
     if (!std::strncmp(argv[i], "receive=", 8)) receive = std::atoi(argv[i] + 8);
-    if (!std::strncmp(argv[i], "read_buffer=", 12)) read_buffer = static_cast<DWORD>(std::atoi(argv[i] + 12));
+    if (!std::strncmp(argv[i], "read_buffer=", 12))
+      read_buffer = static_cast<DWORD>(std::atoi(argv[i] + 12));
   }
   HINTERNET session = WinHttpOpen(L"loop/1.0", WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
                                   WINHTTP_NO_PROXY_BYPASS, 0);
@@ -42,17 +43,20 @@ int main(int argc, char** argv) {
   HINTERNET connect = WinHttpConnect(session, L"127.0.0.1", port, 0);
   HINTERNET request = WinHttpOpenRequest(connect, L"GET", path.c_str(), nullptr, WINHTTP_NO_REFERER,
                                          WINHTTP_DEFAULT_ACCEPT_TYPES, 0);
-  if (read_buffer && !WinHttpSetOption(request, WINHTTP_OPTION_READ_BUFFER_SIZE, &read_buffer, sizeof read_buffer))
+  if (read_buffer &&
+      !WinHttpSetOption(request, WINHTTP_OPTION_READ_BUFFER_SIZE, &read_buffer, sizeof read_buffer))
     std::printf("read_buffer refused %lu\n", GetLastError());
   const DWORD t0 = GetTickCount();
-  if (!WinHttpSendRequest(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
+  if (!WinHttpSendRequest(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0,
+                          0) ||
       !WinHttpReceiveResponse(request, nullptr)) {
     std::printf("request failed %lu\n", GetLastError());
     return 1;
   }
   HANDLE file = INVALID_HANDLE_VALUE;
   if (out)
-    file = CreateFileA(out, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    file = CreateFileA(out, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
   std::vector<char> buffer(block);
   long long total = 0, reads = 0, queried = 0;
   for (;;) {

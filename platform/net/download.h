@@ -13,15 +13,15 @@ namespace net {
 
 // The event routine: event code, three values, task; returns the answer that
 // the library reads for event_file_exists (FileExistsAnswer).
-using EventCallback = int32_t(__stdcall*)(int32_t event_code, int32_t value1,
-                                          int32_t value2, int32_t value3, int32_t task);
+using EventCallback = int32_t(__stdcall*)(int32_t event_code, int32_t value1, int32_t value2,
+                                          int32_t value3, int32_t task);
 // The log routine: connection, text, second text, level (LogLevel), task.
-using LogCallback = void(__stdcall*)(int32_t connection, const char* text,
-                                     const char* text2, int32_t level, int32_t task);
+using LogCallback = void(__stdcall*)(int32_t connection, const char* text, const char* text2,
+                                     int32_t level, int32_t task);
 
 // The levels of the log routine's lines.
 enum LogLevel : int32_t {
-  log_info = 0,     // what the task does: a request, a reply
+  log_info = 0,  // what the task does: a request, a reply
   log_notice = 1,
   log_warning = 2,  // a step failed and is tried again
   log_error = 3,    // the connection gives up
@@ -33,26 +33,26 @@ inline constexpr uint32_t kind_download = 0x1000;
 
 // The task parameter record: 20 fields of 32 bits, little-endian, no gaps.
 struct TaskParam {
-  uint32_t kind_flags;          //  0
-  char* source_url;             //  4
-  char* local_path;             //  8
-  char* ftp_user;               // 12
-  char* ftp_password;           // 16
-  int32_t connections;          // 20
-  int32_t speed_limit;          // 24
-  int32_t connect_timeout_ms;   // 28
-  int32_t send_timeout_ms;      // 32
-  int32_t receive_timeout_ms;   // 36
-  int32_t stop_wait_ms;         // 40
-  int32_t receive_block;        // 44
-  int32_t upload_block;         // 48
-  LogCallback log_callback;     // 52
-  EventCallback event_callback; // 56
-  char* upload_rename_to;       // 60
-  int32_t ftp_transfer_type;    // 64
-  char* binary_extensions;      // 68
-  char* proxy;                  // 72
-  char* referer;                // 76
+  uint32_t kind_flags;           //  0
+  char* source_url;              //  4
+  char* local_path;              //  8
+  char* ftp_user;                // 12
+  char* ftp_password;            // 16
+  int32_t connections;           // 20
+  int32_t speed_limit;           // 24
+  int32_t connect_timeout_ms;    // 28
+  int32_t send_timeout_ms;       // 32
+  int32_t receive_timeout_ms;    // 36
+  int32_t stop_wait_ms;          // 40
+  int32_t receive_block;         // 44
+  int32_t upload_block;          // 48
+  LogCallback log_callback;      // 52
+  EventCallback event_callback;  // 56
+  char* upload_rename_to;        // 60
+  int32_t ftp_transfer_type;     // 64
+  char* binary_extensions;       // 68
+  char* proxy;                   // 72
+  char* referer;                 // 76
 };
 static_assert(sizeof(void*) == 4, "the record layout is that of a 32-bit process");
 static_assert(sizeof(TaskParam) == 80);

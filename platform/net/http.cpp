@@ -28,7 +28,8 @@ void close_internet(HINTERNET h) { WinHttpCloseHandle(h); }
 // A header of the reply as text; nothing when the reply has none.
 std::optional<std::wstring> query_text(HINTERNET request, DWORD info) {
   DWORD bytes = 0;
-  WinHttpQueryHeaders(request, info, WINHTTP_HEADER_NAME_BY_INDEX, nullptr, &bytes, WINHTTP_NO_HEADER_INDEX);
+  WinHttpQueryHeaders(request, info, WINHTTP_HEADER_NAME_BY_INDEX, nullptr, &bytes,
+                      WINHTTP_NO_HEADER_INDEX);
   if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || bytes == 0) return std::nullopt;
   std::wstring out(bytes / sizeof(wchar_t) + 1, L'\0');
   if (!WinHttpQueryHeaders(request, info, WINHTTP_HEADER_NAME_BY_INDEX, out.data(), &bytes,
@@ -63,7 +64,9 @@ std::optional<int64_t> content_range_start(const std::wstring& text) {
   return parse_number(text.substr(i, dash - i));
 }
 
-bool file_exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool file_exists(const std::string& path) {
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 // The file name that a reply suggests in Content-Disposition's filename=, or
 // else the last part of the URL's path; never one that names a folder.
@@ -76,14 +79,16 @@ std::string suggested_name(HINTERNET request, const Url& url) {
       name = text.substr(at + 9);
       const size_t semi = name.find(';');
       if (semi != std::string::npos) name.erase(semi);
-      if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
+      if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
+        name = name.substr(1, name.size() - 2);
     }
   }
   if (name.empty()) {
     std::string path = url.path.substr(0, url.path.find_first_of("?#"));
     name = path.substr(path.rfind('/') + 1);
   }
-  if (name == "." || name == ".." || name.find_first_of("\\/:*?\"<>|") != std::string::npos) name.clear();
+  if (name == "." || name == ".." || name.find_first_of("\\/:*?\"<>|") != std::string::npos)
+    name.clear();
   return name;
 }
 
@@ -111,7 +116,7 @@ class HttpConnection {
     retry,     // failed before or during the transfer: try again after the pause
     redirect,  // follow url_ anew
     done,
-    failed,    // ends the connection with an error, no retry
+    failed,  // ends the connection with an error, no retry
   };
 
   Outcome transfer() {
@@ -152,11 +157,11 @@ class HttpConnection {
     if (!cfg.proxy.empty()) {
       std::string proxy = cfg.proxy;
       if (proxy.find(':') == std::string::npos) proxy += ":80";
-      session_.reset(WinHttpOpen(L"VorantoNet/1.0", WINHTTP_ACCESS_TYPE_NAMED_PROXY, platform::to_wide(proxy).c_str(),
-                                 WINHTTP_NO_PROXY_BYPASS, 0));
+      session_.reset(WinHttpOpen(L"VorantoNet/1.0", WINHTTP_ACCESS_TYPE_NAMED_PROXY,
+                                 platform::to_wide(proxy).c_str(), WINHTTP_NO_PROXY_BYPASS, 0));
     } else {
-      session_.reset(WinHttpOpen(L"VorantoNet/1.0", WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
-                                 WINHTTP_NO_PROXY_BYPASS, 0));
+      session_.reset(WinHttpOpen(L"VorantoNet/1.0", WINHTTP_ACCESS_TYPE_NO_PROXY,
+                                 WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
     }
     if (!session_) {
       t_.log(id(), "cannot open an HTTP session", "", log_error);
@@ -220,7 +225,8 @@ class HttpConnection {
       t_.log(id(), "reply header too long", std::to_string(raw ? raw->size() : 0), log_error);
       return Step::failed;
     }
-    t_.log(id(), "reply (" + std::to_string(raw->size()) + " bytes)", platform::from_wide(raw->substr(0, raw->find(L"\r\n"))), log_info);
+    t_.log(id(), "reply (" + std::to_string(raw->size()) + " bytes)",
+           platform::from_wide(raw->substr(0, raw->find(L"\r\n"))), log_info);
     auto version = query_text(request, WINHTTP_QUERY_VERSION);
     if (!version || (*version != L"HTTP/1.1" && *version != L"HTTP/1.0")) return Step::failed;
     auto status_text = query_text(request, WINHTTP_QUERY_STATUS_CODE);
@@ -262,7 +268,8 @@ class HttpConnection {
         t_.log(id(), "resume refused", std::to_string(status), log_error);
         return Step::failed;
       }
-      t_.post(event_segment_begun, id(), static_cast<int32_t>(position_), static_cast<int32_t>(total_));
+      t_.post(event_segment_begun, id(), static_cast<int32_t>(position_),
+              static_cast<int32_t>(total_));
     }
     return body(request);
   }
@@ -277,16 +284,17 @@ class HttpConnection {
     if (target.empty() || target.size() >= MAX_PATH) return false;
 
     DWORD disposition = CREATE_NEW;
-    platform::unique_handle probe(CreateFileA(target.c_str(), GENERIC_READ,
-                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    platform::unique_handle probe(CreateFileA(
+        target.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (probe) {
       LARGE_INTEGER size{};
       GetFileSizeEx(probe.get(), &size);
       // Closed before the program is asked, which may remove the file.
       probe.reset();
       const int32_t existing = static_cast<int32_t>(std::min<int64_t>(size.QuadPart, kLargestFile));
-      const int32_t answer = t_.raise_direct(event_file_exists, id(), existing, static_cast<int32_t>(total_));
+      const int32_t answer =
+          t_.raise_direct(event_file_exists, id(), existing, static_cast<int32_t>(total_));
       if (answer == file_exists_free_name) {
         auto free_name = find_free_name(target, file_exists);
         if (!free_name) {
@@ -301,8 +309,8 @@ class HttpConnection {
       }
     }
 
-    platform::unique_handle file(CreateFileA(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                             disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
+    platform::unique_handle file(CreateFileA(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                             nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
       t_.log(id(), "cannot create the target", target, log_error);
       return false;
@@ -350,7 +358,8 @@ class HttpConnection {
   }
 
   Step body(HINTERNET request) {
-    const int32_t block = t_.cfg.receive_block <= 0 ? kReceiveBuffer : std::min(t_.cfg.receive_block, kReceiveBuffer);
+    const int32_t block =
+        t_.cfg.receive_block <= 0 ? kReceiveBuffer : std::min(t_.cfg.receive_block, kReceiveBuffer);
     while (position_ < total_) {
       if (stopped()) return Step::done;
       int32_t ask = static_cast<int32_t>(std::min<int64_t>(block, total_ - position_));

@@ -178,7 +178,9 @@ void wait_for_stopped_tasks() {
 }
 RetryPolicy& retry_policy() { return g_retry; }
 
-Task::Task() : stop_event_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) { g_tasks_alive.fetch_add(1); }
+Task::Task() : stop_event_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
+  g_tasks_alive.fetch_add(1);
+}
 
 Task::~Task() { g_tasks_alive.fetch_sub(1); }
 
@@ -199,7 +201,8 @@ void Task::close_direct() {
   direct_closed_ = true;
 }
 
-void Task::log(int32_t connection, const std::string& text, const std::string& text2, LogLevel level) {
+void Task::log(int32_t connection, const std::string& text, const std::string& text2,
+               LogLevel level) {
   if (cfg.log_callback) cfg.log_callback(connection, text.c_str(), text2.c_str(), level, handle());
 }
 
@@ -278,7 +281,8 @@ int32_t ReceivedBytes(const Download* object) {
   if (!object) return 0;
   AcquireSRWLockShared(&detail::global_lock());
   const int32_t word = object->live_task;
-  const int32_t n = word ? reinterpret_cast<Task*>(static_cast<uintptr_t>(word))->received.load() : 0;
+  const int32_t n =
+      word ? reinterpret_cast<Task*>(static_cast<uintptr_t>(word))->received.load() : 0;
   ReleaseSRWLockShared(&detail::global_lock());
   return n;
 }

@@ -94,9 +94,9 @@ class Task : public std::enable_shared_from_this<Task> {
   // task's end waits for none of them.
   std::atomic<bool> stop_waited{false};
 
-  std::atomic<int32_t> received{0};     // body bytes received and written
+  std::atomic<int32_t> received{0};  // body bytes received and written
   std::atomic<bool> aborted{false};
-  std::atomic<int32_t> end_value{0};    // value 2 of a task that ended by itself
+  std::atomic<int32_t> end_value{0};  // value 2 of a task that ended by itself
   std::atomic<int32_t> live_connections{0};
 
   std::mutex connection_lock;

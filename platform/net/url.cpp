@@ -10,7 +10,8 @@ namespace {
 bool iequals(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
       return false;
   }
   return true;
@@ -22,7 +23,7 @@ struct SchemeInfo {
   uint16_t port;
 };
 constexpr SchemeInfo kSchemes[] = {
-    {"http", Scheme::http, 80},   {"ftp", Scheme::ftp, 21},     {"mms", Scheme::mms, 1755},
+    {"http", Scheme::http, 80},   {"ftp", Scheme::ftp, 21},    {"mms", Scheme::mms, 1755},
     {"mmst", Scheme::mmst, 1755}, {"rtsp", Scheme::rtsp, 554},
 };
 
@@ -104,7 +105,8 @@ std::string format_url(const Url& url) {
 }
 
 std::optional<std::string> next_rename_candidate(const std::string& path) {
-  const size_t name_at = path.find_last_of("\\/") == std::string::npos ? 0 : path.find_last_of("\\/") + 1;
+  const size_t name_at =
+      path.find_last_of("\\/") == std::string::npos ? 0 : path.find_last_of("\\/") + 1;
   const std::string folder = path.substr(0, name_at);
   const std::string name = path.substr(name_at);
   const size_t dot = name.find('.');

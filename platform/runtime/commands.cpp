@@ -70,14 +70,18 @@ double RoundHalfAway(double value, std::optional<int32_t> digits) {
   const int32_t d = digits.value_or(0);
   const double scale = std::pow(10.0, d < 0 ? -static_cast<double>(d) : static_cast<double>(d));
   double m = std::fabs(value);
-  if (d > 0) m *= scale;
-  else if (d < 0) m /= scale;
+  if (d > 0)
+    m *= scale;
+  else if (d < 0)
+    m /= scale;
   // The bias lifts values that a double computation left just below a half.
   m += 1e-12;
   const double whole = std::trunc(m);
   double r = (m - whole >= 0.5) ? whole + 1 : whole;
-  if (d > 0) r /= scale;
-  else if (d < 0) r *= scale;
+  if (d > 0)
+    r /= scale;
+  else if (d < 0)
+    r *= scale;
   return value < 0 ? -r : r;
 }
 

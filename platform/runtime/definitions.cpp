@@ -68,8 +68,7 @@ std::string text(const json& object, const char* key) {
   return v.get<std::string>();
 }
 
-std::map<int32_t, Handler> bindings(const json& object,
-                                    std::span<const HandlerBinding> handlers) {
+std::map<int32_t, Handler> bindings(const json& object, std::span<const HandlerBinding> handlers) {
   std::map<int32_t, Handler> out;
   if (!object.contains("events")) return out;
   const json& events = object.at("events");

@@ -44,7 +44,7 @@ struct WindowDefinition {
   bool topmost = false;
   bool show_in_taskbar = true;
   bool visible = true;
-  std::map<int32_t, Handler> events;  // the unit's bindings
+  std::map<int32_t, Handler> events;        // the unit's bindings
   std::vector<ControlDefinition> controls;  // definition order
 };
 

@@ -39,7 +39,8 @@ std::string error_box_text(const char* message, int32_t code, uint32_t window, u
         for (const ControlDefinition& c : def->controls)
           if (c.def.id == control) found = &c;
         if (found)
-          lines.push_back("控件标记：" + platform::from_wide(platform::to_wide(found->tag, CP_UTF8)));
+          lines.push_back("控件标记：" +
+                          platform::from_wide(platform::to_wide(found->tag, CP_UTF8)));
         else if (control == def->unit_id)
           lines.push_back("控件标记：" + platform::from_wide(platform::to_wide(def->tag, CP_UTF8)));
         else

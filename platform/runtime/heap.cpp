@@ -31,7 +31,8 @@ ConstantSections find_constant_sections() {
     const DWORD c = section->Characteristics;
     if ((c & IMAGE_SCN_MEM_WRITE) || !(c & IMAGE_SCN_MEM_READ)) continue;
     const uintptr_t begin = reinterpret_cast<uintptr_t>(base) + section->VirtualAddress;
-    const DWORD size = section->Misc.VirtualSize ? section->Misc.VirtualSize : section->SizeOfRawData;
+    const DWORD size =
+        section->Misc.VirtualSize ? section->Misc.VirtualSize : section->SizeOfRawData;
     out.ranges[out.count++] = {begin, begin + size};
   }
   return out;

@@ -173,7 +173,6 @@ std::wstring run_directory_of(const std::wstring& exe_path) {
 
 using namespace core;
 
-
 void register_exit_routine(void (*routine)()) {
   if (!routine) return;
   std::lock_guard lock(life().mutex);

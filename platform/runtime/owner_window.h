@@ -11,9 +11,9 @@
 namespace rt::core {
 
 // The hidden owner window's messages.
-inline constexpr UINT kEndRequest = WM_APP + 1;    // wParam: exit code
-inline constexpr UINT kRaiseEvent = WM_APP + 2;    // lParam: PendingEvent*
-inline constexpr UINT kWriteProperty = WM_APP + 3; // lParam: PendingWrite*
+inline constexpr UINT kEndRequest = WM_APP + 1;     // wParam: exit code
+inline constexpr UINT kRaiseEvent = WM_APP + 2;     // lParam: PendingEvent*
+inline constexpr UINT kWriteProperty = WM_APP + 3;  // lParam: PendingWrite*
 HWND owner_window();
 LRESULT CALLBACK owner_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 // Records what runtime_init set up; the calling thread becomes the GUI thread.

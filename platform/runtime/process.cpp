@@ -19,8 +19,8 @@ using platform::unique_handle;
 // The show command of the new process's first window for window modes 1..6;
 // modes outside count as the nearest end.
 WORD show_command(int32_t mode) {
-  static const WORD kShow[] = {SW_HIDE,          SW_SHOWNORMAL,      SW_SHOWMINIMIZED,
-                               SW_SHOWMAXIMIZED, SW_SHOWNOACTIVATE,  SW_SHOWMINNOACTIVE};
+  static const WORD kShow[] = {SW_HIDE,          SW_SHOWNORMAL,     SW_SHOWMINIMIZED,
+                               SW_SHOWMAXIMIZED, SW_SHOWNOACTIVATE, SW_SHOWMINNOACTIVE};
   if (mode < 1) mode = 1;
   if (mode > 6) mode = 6;
   return kShow[mode - 1];
@@ -47,8 +47,7 @@ Program program_of(const char* command_line) {
   // A bare name (no folder, no drive) is still found the system's way. Looked
   // at in UTF-16, since a GBK trail byte may look like a backslash.
   const bool has_folder = platform::to_wide(line).find_first_of(L"\\/:") != std::wstring::npos;
-  if (has_folder && is_file(command_line))
-    return {line, "\"" + line + "\""};
+  if (has_folder && is_file(command_line)) return {line, "\"" + line + "\""};
   if (line[0] == '"') {
     // GBK trail bytes never take the value of a quote, so a byte scan finds it.
     const size_t close = line.find('"', 1);
@@ -83,7 +82,8 @@ bool StartProcess(const char* command_line, std::optional<bool> wait,
   if (wait.value_or(false))
     WaitForSingleObject(process.get(), limit);
   else
-    WaitForInputIdle(process.get(), std::min<DWORD>(limit, 1000));  // a console program gives no idle state
+    WaitForInputIdle(process.get(),
+                     std::min<DWORD>(limit, 1000));  // a console program gives no idle state
   return true;
 }
 
@@ -99,8 +99,8 @@ bool ProcessRunning(const char* image_name) {
   for (BOOL more = Process32FirstW(snapshot.get(), &entry); more;
        more = Process32NextW(snapshot.get(), &entry)) {
     // The snapshot names each process by its executable's file name.
-    if (CompareStringOrdinal(entry.szExeFile, -1, wanted.c_str(),
-                             static_cast<int>(wanted.size()), TRUE) == CSTR_EQUAL)
+    if (CompareStringOrdinal(entry.szExeFile, -1, wanted.c_str(), static_cast<int>(wanted.size()),
+                             TRUE) == CSTR_EQUAL)
       return true;
   }
   return false;

@@ -80,8 +80,8 @@ bool program_ending();
 // nothing, and a clean-up begun on the GUI thread meanwhile keeps fetching
 // messages until the sequence itself calls end_program, whose code is the exit
 // code. False when the program's end has already begun (the caller must then
-// not run the sequence) or a sequence has begun already. Atomic with the start of the program's end:
-// exactly one of the two wins.
+// not run the sequence) or a sequence has begun already. Atomic with the start of the program's
+// end: exactly one of the two wins.
 bool begin_final_sequence();
 
 // One run at a time: creates the named mutex `name` and holds it for the rest
@@ -91,8 +91,8 @@ bool claim_single_run(const char* name);
 
 // Shows the run-time error box, then ends the program with -1 without running
 // the exit routines. Never returns.
-[[noreturn]] void report_runtime_error(const char* message, int32_t code,
-                                       uint32_t window, uint32_t control);
+[[noreturn]] void report_runtime_error(const char* message, int32_t code, uint32_t window,
+                                       uint32_t control);
 
 // ---- application start ------------------------------------------------------
 
@@ -118,8 +118,8 @@ struct ValueCell {
 // Writes property `property` (element `element`, -1 for none) of the control
 // `control` of the loaded window `window`. A window that is not loaded or a
 // control that does not exist is a run-time error.
-void set_unit_property(uint32_t window, uint32_t control, int32_t property,
-                       int32_t element, ValueCell value);
+void set_unit_property(uint32_t window, uint32_t control, int32_t property, int32_t element,
+                       ValueCell value);
 
 // Raises event `event` of a control from any thread; the bound handler, if
 // any, runs on the GUI thread. Nothing happens when the window is gone.
@@ -157,8 +157,7 @@ double RoundHalfAway(double value, std::optional<int32_t> digits);
 // The value of `key` in `section` of an INI file, as GetPrivateProfileStringA
 // reads it (at most 10,239 bytes); `default_text` when file, section or key are
 // missing. A new text, null when empty.
-char* ReadIniText(const char* file, const char* section, const char* key,
-                  const char* default_text);
+char* ReadIniText(const char* file, const char* section, const char* key, const char* default_text);
 
 // Starts a process. When the whole command line names an existing file, that
 // file is the program (passed as the application name, the command line being

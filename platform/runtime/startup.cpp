@@ -26,8 +26,8 @@ HWND create_owner_window() {
   wc.lpszClassName = kOwnerClass;
   RegisterClassW(&wc);
   // A message-only window: it takes requests and is never shown.
-  return CreateWindowExW(0, kOwnerClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                         wc.hInstance, nullptr);
+  return CreateWindowExW(0, kOwnerClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance,
+                         nullptr);
 }
 
 void load_definitions(std::span<const HandlerBinding> handlers) {
@@ -35,8 +35,7 @@ void load_definitions(std::span<const HandlerBinding> handlers) {
   try {
     if (bytes.empty()) throw DefinitionError("no window definitions");
     set_definitions(parse_definitions(
-        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-        handlers));
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), handlers));
   } catch (const DefinitionError&) {
     report_runtime_error("载入窗口模板数据段出错!", 0, 0, 0);
   }

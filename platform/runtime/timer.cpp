@@ -27,7 +27,8 @@ int32_t stored_period(const ControlDef& def) {
   if (it == def.props.end()) return 0;
   if (it->is_number_integer()) return it->get<int32_t>();
   if (it->is_string())
-    return static_cast<int32_t>(platform::parse_integer(it->get_ref<const std::string&>()).value_or(0));
+    return static_cast<int32_t>(
+        platform::parse_integer(it->get_ref<const std::string&>()).value_or(0));
   return 0;
 }
 

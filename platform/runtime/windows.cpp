@@ -186,8 +186,8 @@ class Window final : public ControlHost {
   }
 
   std::shared_ptr<const WindowDefinition> def_;
-  std::vector<Slot> slots_;   // definition order
-  std::vector<size_t> order_; // painting order: layer, then definition order
+  std::vector<Slot> slots_;    // definition order
+  std::vector<size_t> order_;  // painting order: layer, then definition order
   int control_calls_ = 0;
   bool dead_ = false;
 };
@@ -382,9 +382,10 @@ bool brought_forward(uint32_t window) {
 Window* create_registered(uint32_t window, const std::shared_ptr<const WindowDefinition>& def,
                           const Frame& frame, HWND owner) {
   auto* w = new Window(def);
-  HWND hwnd = CreateWindowExW(frame.ex_style, kWindowClass, platform::to_wide(def->title, CP_UTF8).c_str(),
-                              frame.style, frame.at.x, frame.at.y, def->width, def->height, owner,
-                              nullptr, GetModuleHandleW(nullptr), w);
+  HWND hwnd =
+      CreateWindowExW(frame.ex_style, kWindowClass, platform::to_wide(def->title, CP_UTF8).c_str(),
+                      frame.style, frame.at.x, frame.at.y, def->width, def->height, owner, nullptr,
+                      GetModuleHandleW(nullptr), w);
   if (!hwnd) {
     delete w;
     return nullptr;
@@ -420,8 +421,7 @@ bool build_controls(Window* w, const Frame& frame) {
 
 // The window with its controls, built while events are held; null when any
 // part fails.
-HWND build_window(uint32_t window, const std::shared_ptr<const WindowDefinition>& def,
-                  HWND owner) {
+HWND build_window(uint32_t window, const std::shared_ptr<const WindowDefinition>& def, HWND owner) {
   const EventsHeld held;
   register_window_class();
   const Frame frame = frame_of(*def);

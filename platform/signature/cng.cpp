@@ -70,7 +70,8 @@ std::optional<Digest> Sha256::finish() {
   if (!ok()) return std::nullopt;
   Digest d;
   failed_ = true;  // a CNG hash object is done once finished
-  if (!nt_success(BCryptFinishHash(cng_->hash.get(), d.data(), static_cast<ULONG>(d.size()), 0))) return std::nullopt;
+  if (!nt_success(BCryptFinishHash(cng_->hash.get(), d.data(), static_cast<ULONG>(d.size()), 0)))
+    return std::nullopt;
   return d;
 }
 

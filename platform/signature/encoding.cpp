@@ -39,13 +39,12 @@ std::string to_hex(std::span<const std::uint8_t> bytes) {
   return s;
 }
 
-std::string make_comment(const Signature& s) {
-  return std::string(kCommentPrefix) + to_hex(s);
-}
+std::string make_comment(const Signature& s) { return std::string(kCommentPrefix) + to_hex(s); }
 
 std::optional<Signature> parse_comment(std::span<const std::uint8_t> comment) {
   if (comment.size() != kCommentSize) return std::nullopt;
-  if (std::memcmp(comment.data(), kCommentPrefix.data(), kCommentPrefix.size()) != 0) return std::nullopt;
+  if (std::memcmp(comment.data(), kCommentPrefix.data(), kCommentPrefix.size()) != 0)
+    return std::nullopt;
   const std::string_view hex(reinterpret_cast<const char*>(comment.data()) + kCommentPrefix.size(),
                              kCommentSize - kCommentPrefix.size());
   Signature s;
@@ -62,8 +61,8 @@ std::optional<std::size_t> find_eocd(std::span<const std::uint8_t> tail, std::ui
     const std::optional<zip::EndRecord> end = zip::EndRecord::parse(tail.subspan(i));
     if (!end || i + kEocdSize + end->comment_size != tail.size()) continue;
     // ZIP64 archives keep the real values in their own record.
-    const bool zip64 = end->directory_size == zip::kZip64Marker32 ||
-                       end->directory_offset == zip::kZip64Marker32;
+    const bool zip64 =
+        end->directory_size == zip::kZip64Marker32 || end->directory_offset == zip::kZip64Marker32;
     if (!zip64 && std::uint64_t{end->directory_offset} + end->directory_size > tail_start + i)
       continue;
     return i;

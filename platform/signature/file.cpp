@@ -21,8 +21,9 @@ bool seek(const platform::unique_handle& f, std::uint64_t offset) {
 
 platform::unique_handle open_for_reading(const std::wstring& path) {
   if (path.empty()) return platform::unique_handle();
-  return platform::unique_handle(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  return platform::unique_handle(
+      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
 }
 
 bool file_size(const platform::unique_handle& f, std::uint64_t& size) {
@@ -32,7 +33,8 @@ bool file_size(const platform::unique_handle& f, std::uint64_t& size) {
   return true;
 }
 
-bool read_at(const platform::unique_handle& f, std::uint64_t offset, void* buffer, std::size_t size) {
+bool read_at(const platform::unique_handle& f, std::uint64_t offset, void* buffer,
+             std::size_t size) {
   if (!seek(f, offset)) return false;
   auto* p = static_cast<char*>(buffer);
   while (size > 0) {

@@ -35,7 +35,8 @@ platform::unique_handle open_for_reading(const std::wstring& path);
 // The size of an open file; nothing on failure.
 bool file_size(const platform::unique_handle& f, std::uint64_t& size);
 // Reads exactly `size` bytes at `offset`; false when fewer are there.
-bool read_at(const platform::unique_handle& f, std::uint64_t offset, void* buffer, std::size_t size);
+bool read_at(const platform::unique_handle& f, std::uint64_t offset, void* buffer,
+             std::size_t size);
 
 // Feeds `length` bytes from `offset` of the held file to `hash` in large
 // blocks; false on a read error or when the file ends first.

@@ -25,10 +25,12 @@ bool write_all(const platform::unique_handle& f, const void* data, std::size_t s
 
 // Copies `length` bytes from `in` (at its current position) to `out`, feeding
 // them to `hash` on the way.
-bool copy_hashing(const platform::unique_handle& in, const platform::unique_handle& out, std::uint64_t length, Sha256& hash) {
+bool copy_hashing(const platform::unique_handle& in, const platform::unique_handle& out,
+                  std::uint64_t length, Sha256& hash) {
   std::vector<char> block(1 << 20);
   while (length > 0) {
-    const DWORD want = length > block.size() ? static_cast<DWORD>(block.size()) : static_cast<DWORD>(length);
+    const DWORD want =
+        length > block.size() ? static_cast<DWORD>(block.size()) : static_cast<DWORD>(length);
     DWORD got = 0;
     if (!ReadFile(in.get(), block.data(), want, &got, nullptr) || got == 0) return false;
     hash.update(block.data(), got);
@@ -42,9 +44,10 @@ bool copy_hashing(const platform::unique_handle& in, const platform::unique_hand
 // temporary file left by a crash does not block the next run.
 platform::unique_handle create_temp_beside(const std::wstring& target, std::wstring& temp_path) {
   for (int n = 0; n < 100; ++n) {
-    temp_path = target + L".signing-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(n);
+    temp_path =
+        target + L".signing-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(n);
     platform::unique_handle f(CreateFileW(temp_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                               FILE_ATTRIBUTE_NORMAL, nullptr));
+                                          FILE_ATTRIBUTE_NORMAL, nullptr));
     if (f.valid() || GetLastError() != ERROR_FILE_EXISTS) return f;
   }
   return platform::unique_handle();
@@ -52,22 +55,24 @@ platform::unique_handle create_temp_beside(const std::wstring& target, std::wstr
 
 std::string system_message(DWORD code) {
   char* text = nullptr;
-  const DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                     FORMAT_MESSAGE_IGNORE_INSERTS,
-                                 nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+  const DWORD n = FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
   std::string s = n && text ? std::string(text, n) : std::string();
   if (text) LocalFree(text);
-  while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ' || s.back() == '.')) s.pop_back();
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ' || s.back() == '.'))
+    s.pop_back();
   return "error " + std::to_string(code) + (s.empty() ? "" : " (" + s + ")");
 }
 
 // Writes the signed copy of `in` to `out`: the bytes before the old comment
 // length, the new length, and the comment over everything before it.
-bool write_signed(const KeyPair& key, const platform::unique_handle& in, std::uint64_t eocd, const platform::unique_handle& out,
-                  std::string& error) {
+bool write_signed(const KeyPair& key, const platform::unique_handle& in, std::uint64_t eocd,
+                  const platform::unique_handle& out, std::string& error) {
   Sha256 hash;
   LARGE_INTEGER zero{};
-  if (!SetFilePointerEx(in.get(), zero, nullptr, FILE_BEGIN) || !copy_hashing(in, out, eocd + 20, hash)) {
+  if (!SetFilePointerEx(in.get(), zero, nullptr, FILE_BEGIN) ||
+      !copy_hashing(in, out, eocd + 20, hash)) {
     error = "could not copy the archive: " + system_message(GetLastError());
     return false;
   }
@@ -149,7 +154,8 @@ bool sign_archive_file(const KeyPair& key, const char* path, std::string& error)
     }
   }
   in.reset();  // the archive cannot be replaced while it is open
-  if (!MoveFileExW(temp.c_str(), wpath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  if (!MoveFileExW(temp.c_str(), wpath.c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     error = "could not replace it with the signed copy: " + system_message(GetLastError());
     DeleteFileW(temp.c_str());
     return false;

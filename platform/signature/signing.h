@@ -16,10 +16,10 @@
 
 namespace sig {
 
-using Digest = std::array<std::uint8_t, 32>;     // SHA-256
-using PublicKey = std::array<std::uint8_t, 64>;  // X then Y, big-endian
-using PrivateKey = std::array<std::uint8_t, 32>; // the scalar d, big-endian
-using Signature = std::array<std::uint8_t, 64>;  // r then s, big-endian
+using Digest = std::array<std::uint8_t, 32>;      // SHA-256
+using PublicKey = std::array<std::uint8_t, 64>;   // X then Y, big-endian
+using PrivateKey = std::array<std::uint8_t, 32>;  // the scalar d, big-endian
+using Signature = std::array<std::uint8_t, 64>;   // r then s, big-endian
 
 struct KeyPair {
   PrivateKey d;

@@ -19,7 +19,8 @@ static int64_t json_int(const nlohmann::json& v, int64_t fallback) {
   if (v.is_boolean()) return v.get<bool>() ? 1 : 0;
   if (v.is_number_integer()) return v.get<int64_t>();
   if (v.is_number_float()) return static_cast<int64_t>(v.get<double>());
-  if (v.is_string()) return platform::parse_integer(v.get_ref<const std::string&>()).value_or(fallback);
+  if (v.is_string())
+    return platform::parse_integer(v.get_ref<const std::string&>()).value_or(fallback);
   return fallback;
 }
 
@@ -80,7 +81,8 @@ FontValue FontValue::from_json(const nlohmann::json* v) {
     auto it = v->find(key);
     return it == v->end() ? fallback : json_int(*it, fallback);
   };
-  if (auto it = v->find("face"); it != v->end() && it->is_string() && !it->get<std::string>().empty())
+  if (auto it = v->find("face");
+      it != v->end() && it->is_string() && !it->get<std::string>().empty())
     f.face = decode_face(it->get<std::string>());
   f.size = static_cast<float>(num("size", 12));
   if (f.size <= 0) f.size = 12;
@@ -257,7 +259,8 @@ void add_rounded_rect(GraphicsPath& path, const RectF& box, float radius) {
 
 void draw_image(Graphics& g, Image& image, const Rect& dest) {
   GraphicsState saved = g.Save();
-  scale_image(g, image, dest, static_cast<int>(image.GetWidth()), static_cast<int>(image.GetHeight()));
+  scale_image(g, image, dest, static_cast<int>(image.GetWidth()),
+              static_cast<int>(image.GetHeight()));
   g.Restore(saved);
 }
 

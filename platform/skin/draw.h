@@ -49,10 +49,10 @@ const nlohmann::json* prop(const nlohmann::json& props, int index);
 
 struct FontValue {
   std::wstring face = L"宋体";
-  float size = 12;        // pixels
-  int style = 0;          // 1 bold, 2 italic, 4 underline, 8 strikeout
-  int text_alpha = 254;   // at most 254
-  int effect = 6;         // 6: glow; anything else: plain text
+  float size = 12;                     // pixels
+  int style = 0;                       // 1 bold, 2 italic, 4 underline, 8 strikeout
+  int text_alpha = 254;                // at most 254
+  int effect = 6;                      // 6: glow; anything else: plain text
   uint32_t effect_param = 0x00030004;  // low 16: spread, high 16: rendering hint
   uint32_t effect_color = 0xFFFFFF;    // COLORREF
   int effect_alpha = 235;
@@ -74,8 +74,8 @@ void draw_text(Gdiplus::Graphics& g, const std::wstring& text, const Gdiplus::Re
                const Gdiplus::StringFormat& format);
 
 // The size that `text` takes in `font`, wrapped at `max_width`.
-Gdiplus::SizeF measure_text(const std::wstring& text, const Gdiplus::Font& font,
-                            float max_width, const Gdiplus::StringFormat& format);
+Gdiplus::SizeF measure_text(const std::wstring& text, const Gdiplus::Font& font, float max_width,
+                            const Gdiplus::StringFormat& format);
 
 // ---- images -------------------------------------------------------------------
 

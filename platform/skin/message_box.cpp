@@ -47,10 +47,9 @@ struct Box {
   FontValue font_value;
   std::unique_ptr<Font> font;
   int default_button = 0;
-  ButtonState button_state{[this](POINT pt) { return button_at(pt); },
-                           [this](int i) {
-                             InvalidateRect(host.window, &buttons[static_cast<size_t>(i)].rect, FALSE);
-                           }};
+  ButtonState button_state{
+      [this](POINT pt) { return button_at(pt); },
+      [this](int i) { InvalidateRect(host.window, &buttons[static_cast<size_t>(i)].rect, FALSE); }};
   bool done = false;
   int32_t result = 0;
 
@@ -72,8 +71,8 @@ void paint_button(Graphics& g, const Box& box, int i) {
   const PushButton& b = box.buttons[static_cast<size_t>(i)];
   const ButtonLook look = box.button_state.look_of(i);
   const bool pressed = look == pressed, hot = look == hot;
-  const RectF r(static_cast<REAL>(b.rect.left), static_cast<REAL>(b.rect.top), b.rect.right - b.rect.left - 1.f,
-                b.rect.bottom - b.rect.top - 1.f);
+  const RectF r(static_cast<REAL>(b.rect.left), static_cast<REAL>(b.rect.top),
+                b.rect.right - b.rect.left - 1.f, b.rect.bottom - b.rect.top - 1.f);
   GraphicsPath path;
   add_rounded_rect(path, r, kButtonCornerRadius);
   ARGB top = 0xFFFDFEFF, bottom = 0xFFE1EAF4;
@@ -172,8 +171,9 @@ rt::ControlDef frame_def(const std::wstring& title) {
   def.props = {{key(ix::kStyle), 3},
                {key(ix::kOuterLine), 0x96808080u},
                {key(ix::kInnerLine), 0x8CFFFFFFu},
-               {key(ix::kButtons), nlohmann::json::array({{{"kind", -1},
-                                                          {"images", {"BTN_CLOSE_0", "BTN_CLOSE_1", "BTN_CLOSE_2"}}}})},
+               {key(ix::kButtons),
+                nlohmann::json::array(
+                    {{{"kind", -1}, {"images", {"BTN_CLOSE_0", "BTN_CLOSE_1", "BTN_CLOSE_2"}}}})},
                {key(ix::kShowIcon), true},
                {key(ix::kShowText), true},
                {key(ix::kCaptionColour), 0},
@@ -209,7 +209,8 @@ void add_buttons(Box& box, const MessageBoxArgs& args) {
   if (args.buttons.empty()) {
     box.buttons.push_back(PushButton{L"确定"});
   } else {
-    for (const char* caption : args.buttons) box.buttons.push_back(PushButton{platform::to_wide(caption ? caption : "")});
+    for (const char* caption : args.buttons)
+      box.buttons.push_back(PushButton{platform::to_wide(caption ? caption : "")});
   }
 }
 
@@ -249,9 +250,9 @@ HWND create_box_window(Box& box, const std::wstring& title, const std::wstring& 
                        const Layout& l) {
   const int left = (GetSystemMetrics(SM_CXSCREEN) - l.width) / 2;
   const int top = (GetSystemMetrics(SM_CYSCREEN) - l.height) / 2;
-  HWND hwnd = CreateWindowExW(WS_EX_TOPMOST, kClassName, title.c_str(), WS_POPUP | WS_SYSMENU,
-                              left, top, l.width, l.height, nullptr, nullptr,
-                              GetModuleHandleW(nullptr), nullptr);
+  HWND hwnd =
+      CreateWindowExW(WS_EX_TOPMOST, kClassName, title.c_str(), WS_POPUP | WS_SYSMENU, left, top,
+                      l.width, l.height, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
   if (!hwnd) return nullptr;
   box.host.window = hwnd;
   box.frame = create_window_ex(box.host, frame_def(title));

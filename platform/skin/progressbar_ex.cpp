@@ -42,8 +42,9 @@ class ProgressbarEx final : public rt::Control {
     Graphics g(dc);
 
     GraphicsPath plate;
-    add_rounded_rect(plate, RectF(static_cast<REAL>(box_.left), static_cast<REAL>(box_.top), w - 1.f, h - 1.f),
-                     kPlateCornerRadius);
+    add_rounded_rect(
+        plate, RectF(static_cast<REAL>(box_.left), static_cast<REAL>(box_.top), w - 1.f, h - 1.f),
+        kPlateCornerRadius);
     {
       GraphicsState saved = g.Save();
       g.SetSmoothingMode(SmoothingModeAntiAlias);
@@ -80,9 +81,7 @@ class ProgressbarEx final : public rt::Control {
 
   // position / maximum of the track, from the end the direction names.
   Rect fill_rect(const Rect& t) const {
-    auto share = [&](int length) {
-      return maximum_ > 0 ? MulDiv(length, position_, maximum_) : 0;
-    };
+    auto share = [&](int length) { return maximum_ > 0 ? MulDiv(length, position_, maximum_) : 0; };
     switch (direction_) {
       case from_right: {
         const int n = share(t.Width);

@@ -16,18 +16,18 @@ namespace skin {
 // The message box's positions; every one but `text` may be left out.
 struct MessageBoxArgs {
   std::optional<std::span<const uint8_t>> window_icon;  // 1
-  const char* title = nullptr;                           // 2
+  const char* title = nullptr;                          // 2
   std::optional<std::span<const uint8_t>> picture;      // 3
-  const char* text = nullptr;                            // 4 (required)
+  const char* text = nullptr;                           // 4 (required)
   std::optional<std::span<const uint8_t>> sound;        // 5
-  std::vector<const char*> buttons;                      // 6 (empty: one "确定")
-  std::optional<int32_t> countdown_button;               // 7
-  std::optional<int32_t> owner;                          // 8
-  const char* check_caption = nullptr;                   // 9
-  std::optional<int32_t> check_state;                    // 10
-  std::optional<int32_t> countdown_ms;                   // 11
+  std::vector<const char*> buttons;                     // 6 (empty: one "确定")
+  std::optional<int32_t> countdown_button;              // 7
+  std::optional<int32_t> owner;                         // 8
+  const char* check_caption = nullptr;                  // 9
+  std::optional<int32_t> check_state;                   // 10
+  std::optional<int32_t> countdown_ms;                  // 11
   std::optional<std::span<const uint8_t>> skin_data;    // 12
-  std::optional<int32_t> closed_routine;                 // 13
+  std::optional<int32_t> closed_routine;                // 13
 };
 
 // Shows a topmost skinned box centred on the primary screen and runs its own

@@ -88,7 +88,8 @@ class WindowEx final : public rt::Control {
     const bool zoomed = IsZoomed(host_.hwnd());
     for (size_t i = 0; i < buttons_.size(); ++i) {
       const CaptionButton& b = buttons_[i];
-      const auto& looks = zoomed && b.kind == maximise_button && b.restore_looks[0] ? b.restore_looks : b.looks;
+      const auto& looks =
+          zoomed && b.kind == maximise_button && b.restore_looks[0] ? b.restore_looks : b.looks;
       Bitmap* image = looks[button_state_.look_of(static_cast<int>(i))].get();
       if (!image) image = looks[at_rest].get();
       if (!image) continue;

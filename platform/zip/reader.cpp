@@ -92,8 +92,7 @@ std::optional<int64_t> extended_mtime(std::span<const uint8_t> extra) {
   for_each_extra(extra, [&](uint16_t id, std::span<const uint8_t> data) {
     if (id != 0x5455) return false;
     // Flags, then the times that the flags announce, mtime first.
-    if (data.size() >= 5 && (data[0] & 1))
-      mtime = static_cast<int32_t>(le32(&data[1]));
+    if (data.size() >= 5 && (data[0] & 1)) mtime = static_cast<int32_t>(le32(&data[1]));
     return true;
   });
   return mtime;
@@ -164,8 +163,8 @@ Status Reader::load_entry() {
     return Status::bad_archive;
   uint8_t fixed[CentralHeader::kFixedSize];
   if (!read_exact(source_, at, fixed)) return Status::io_error;
-  size_t record = CentralHeader::kFixedSize + size_t{le16(&fixed[28])} + le16(&fixed[30]) +
-                  le16(&fixed[32]);
+  size_t record =
+      CentralHeader::kFixedSize + size_t{le16(&fixed[28])} + le16(&fixed[30]) + le16(&fixed[32]);
   if (directory_end_ - at < record) return Status::bad_archive;
   std::vector<uint8_t> bytes(record);
   if (!read_exact(source_, at, bytes)) return Status::io_error;
@@ -230,8 +229,8 @@ Status Reader::open_entry() {
   if (!local) return Status::bad_archive;
   if (local->flags & (kFlagEncrypted | kFlagStrongEncryption)) return Status::unsupported;
   if (local->method != info_.method) return Status::bad_archive;
-  uint64_t data = info_.local_header_offset + LocalHeader::kFixedSize + local->name_size +
-                  local->extra_size;
+  uint64_t data =
+      info_.local_header_offset + LocalHeader::kFixedSize + local->name_size + local->extra_size;
   // The data lies before the central directory.
   if (data > directory_offset_ || directory_offset_ - data < info_.compressed_size)
     return Status::bad_archive;

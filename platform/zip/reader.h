@@ -47,12 +47,12 @@ class MemorySource : public ByteSource {
 
 enum class Status {
   ok,
-  end_of_list,   // next_entry() after the last entry
-  bad_archive,   // a record is missing, cut short or inconsistent
-  unsupported,   // encrypted, another method, ZIP64
-  data_error,    // the entry's data does not inflate or has the wrong size
-  crc_error,     // the entry's data does not match its CRC-32
-  io_error,      // the source failed to read
+  end_of_list,  // next_entry() after the last entry
+  bad_archive,  // a record is missing, cut short or inconsistent
+  unsupported,  // encrypted, another method, ZIP64
+  data_error,   // the entry's data does not inflate or has the wrong size
+  crc_error,    // the entry's data does not match its CRC-32
+  io_error,     // the source failed to read
 };
 
 // ---- on-disk records (all little-endian; the signatures and the end record
@@ -74,9 +74,9 @@ struct CentralHeader {
   uint16_t internal_attributes = 0;
   uint32_t external_attributes = 0;
   uint32_t local_header_offset = 0;
-  std::string name;                 // raw bytes, as stored
+  std::string name;  // raw bytes, as stored
   std::vector<uint8_t> extra;
-  size_t record_size = 0;           // fixed part, name, extra and comment
+  size_t record_size = 0;  // fixed part, name, extra and comment
   // Nothing when `bytes` does not hold the whole record or lacks its
   // signature.
   static std::optional<CentralHeader> parse(std::span<const uint8_t> bytes);
@@ -108,9 +108,9 @@ inline constexpr uint16_t kFlagStrongEncryption = 0x0040;
 inline constexpr uint16_t kFlagUtf8 = 0x0800;
 
 struct EntryInfo {
-  std::string name;           // raw bytes: UTF-8 when utf8, else ANSI
+  std::string name;  // raw bytes: UTF-8 when utf8, else ANSI
   bool utf8 = false;
-  bool directory = false;     // the name ends in "/"
+  bool directory = false;  // the name ends in "/"
   uint16_t flags = 0;
   uint16_t method = 0;
   uint16_t dos_time = 0;
@@ -181,12 +181,12 @@ class Reader {
   // The open entry.
   bool entry_open_ = false;
   bool at_end_ = false;
-  Status failed_ = Status::ok;   // the open entry's first read failure
-  uint64_t data_offset_ = 0;     // where the unread compressed bytes start
-  uint64_t data_left_ = 0;       // compressed bytes not yet fetched
-  uint64_t produced_ = 0;        // uncompressed bytes handed out
+  Status failed_ = Status::ok;  // the open entry's first read failure
+  uint64_t data_offset_ = 0;    // where the unread compressed bytes start
+  uint64_t data_left_ = 0;      // compressed bytes not yet fetched
+  uint64_t produced_ = 0;       // uncompressed bytes handed out
   uint32_t crc_ = 0;
-  std::vector<uint8_t> input_;   // compressed bytes fetched, not yet used
+  std::vector<uint8_t> input_;  // compressed bytes fetched, not yet used
   size_t input_pos_ = 0;
   size_t input_len_ = 0;
   std::unique_ptr<Inflater> inflater_;

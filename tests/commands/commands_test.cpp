@@ -79,7 +79,7 @@ TEST(RoundHalfAwayCommand, RoundsHalvesAwayFromZeroWithItsBias) {
       {share_29_of_200, 0, 15.0},
       {2.4, 0, 2.0},
       {-2.4, 0, -2.0},
-      {2.5, std::nullopt, 3.0},  // digits left out = 0
+      {2.5, std::nullopt, 3.0},   // digits left out = 0
       {0.4999999999995, 0, 1.0},  // within the bias below the half
       {0.499999999998, 0, 0.0},   // further below the half than the bias
       {99.99, 0, 100.0},
@@ -114,10 +114,12 @@ TEST(ReadIniTextCommand, FollowsTheSettingsRules) {
                                       "blanks=  \r\n"
                                       "[other]\r\n"
                                       "name=Other.exe\r\n");
-  const std::string long_value = dir.write("long.ini", "[s]\r\nk=" + std::string(10300, 'a') + "\r\n");
+  const std::string long_value =
+      dir.write("long.ini", "[s]\r\nk=" + std::string(10300, 'a') + "\r\n");
   std::string wide_chars;
   for (int i = 0; i < 6000; ++i) wide_chars += "文";
-  const std::string long_gbk = dir.write("long-gbk.ini", "[s]\r\nk=" + wide_chars + "\r\nodd=a" + wide_chars + "\r\n");
+  const std::string long_gbk =
+      dir.write("long-gbk.ini", "[s]\r\nk=" + wide_chars + "\r\nodd=a" + wide_chars + "\r\n");
   const std::string missing = dir.path() + "\\no-such.ini";
 
   struct Case {
@@ -141,7 +143,8 @@ TEST(ReadIniTextCommand, FollowsTheSettingsRules) {
       {"long value cut", long_value, "s", "k", "Voranto.exe", std::string(10239, 'a')},
       // The cut ends on a whole character.
       {"long GBK value cut", long_gbk, "s", "k", "Voranto.exe", wide_chars.substr(0, 10238)},
-      {"long GBK value cut, odd", long_gbk, "s", "odd", "Voranto.exe", "a" + wide_chars.substr(0, 10238)},
+      {"long GBK value cut, odd", long_gbk, "s", "odd", "Voranto.exe",
+       "a" + wide_chars.substr(0, 10238)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -165,7 +168,8 @@ TEST(ReadIniTextCommand, GivesANewTextEachCall) {
   EXPECT_STREQ(a.get(), "v");
   EXPECT_STREQ(b.get(), "d");
   EXPECT_NE(b.get(), c.get());
-  EXPECT_FALSE(rt::is_constant_data(b.get())) << "the default must be a copy the caller can release";
+  EXPECT_FALSE(rt::is_constant_data(b.get()))
+      << "the default must be a copy the caller can release";
 }
 
 // ---- RemoveFile ---------------------------------------------------------------
@@ -253,7 +257,9 @@ TEST(RunDirectoryPath, IsTheRunDirectoryABackslashAndTheName) {
   std::wstring folder(exe, n);
   folder.erase(folder.find_last_of(L'\\') + 1);
   char narrow[MAX_PATH * 2];
-  ASSERT_GT(WideCharToMultiByte(CP_ACP, 0, folder.c_str(), -1, narrow, sizeof narrow, nullptr, nullptr), 0);
+  ASSERT_GT(
+      WideCharToMultiByte(CP_ACP, 0, folder.c_str(), -1, narrow, sizeof narrow, nullptr, nullptr),
+      0);
   const std::string dir = narrow;
 
   struct Case {

@@ -25,8 +25,7 @@ void check(const std::wstring& name) {
   CHECK(path->find_first_of(std::wstring(L"/:\0", 3)) == std::wstring::npos);
   // The same text, with backslashes for slashes; and passing it again keeps it.
   CHECK(path->size() == name.size());
-  for (size_t i = 0; i < name.size(); ++i)
-    CHECK((*path)[i] == (name[i] == L'/' ? L'\\' : name[i]));
+  for (size_t i = 0; i < name.size(); ++i) CHECK((*path)[i] == (name[i] == L'/' ? L'\\' : name[i]));
   auto again = zip::relative_entry_path(*path);
   CHECK(again && *again == *path);
 
@@ -36,7 +35,8 @@ void check(const std::wstring& name) {
   size_t start = 0;
   for (;;) {
     size_t end = path->find(L'\\', start);
-    std::wstring part = path->substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
+    std::wstring part =
+        path->substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
     if (part == L"..") {
       CHECK(!parts.empty());
       parts.pop_back();
@@ -58,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (auto gbk = decode(gbk_cd, data, size)) check(*gbk);
   if (auto utf8 = decode(utf8_cd, data, size)) check(*utf8);
   std::wstring units;
-  for (size_t i = 0; i + 1 < size; i += 2) units.push_back(static_cast<wchar_t>(data[i] | data[i + 1] << 8));
+  for (size_t i = 0; i + 1 < size; i += 2)
+    units.push_back(static_cast<wchar_t>(data[i] | data[i + 1] << 8));
   check(units);
   return 0;
 }

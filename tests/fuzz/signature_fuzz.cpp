@@ -83,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sig::Signature any{};
   std::memcpy(any.data(), data, std::min(size, any.size()));
   std::string comment = sig::make_comment(any);
-  auto round = sig::parse_comment(std::span(reinterpret_cast<const uint8_t*>(comment.data()), comment.size()));
+  auto round = sig::parse_comment(
+      std::span(reinterpret_cast<const uint8_t*>(comment.data()), comment.size()));
   CHECK(round && *round == any);
 
   // The search: a record found starts with the signature and its comment

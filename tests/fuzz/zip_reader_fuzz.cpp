@@ -28,7 +28,6 @@ namespace {
 constexpr uint64_t kReadLimit = 4u << 20;
 constexpr uint64_t kByteByByteLimit = 64u << 10;
 
-
 // Read sizes taken from the input: a small generator seeded by its bytes.
 class Sizes {
  public:
@@ -39,10 +38,14 @@ class Sizes {
     state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
     uint64_t r = state_ >> 33;
     switch (r & 3) {
-      case 0: return 1 + (r >> 2) % 7;
-      case 1: return 1 + (r >> 2) % 300;
-      case 2: return 250 + (r >> 2) % 20;  // around one longest match
-      default: return 1 + (r >> 2) % 70000;
+      case 0:
+        return 1 + (r >> 2) % 7;
+      case 1:
+        return 1 + (r >> 2) % 300;
+      case 2:
+        return 250 + (r >> 2) % 20;  // around one longest match
+      default:
+        return 1 + (r >> 2) % 70000;
     }
   }
 
@@ -145,7 +148,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CHECK(++walked <= reader.entry_count());
     check_entry(reader, sizes);
   }
-  CHECK(s == zip::Status::end_of_list || s == zip::Status::bad_archive || s == zip::Status::io_error);
+  CHECK(s == zip::Status::end_of_list || s == zip::Status::bad_archive ||
+        s == zip::Status::io_error);
   if (s == zip::Status::end_of_list) CHECK(walked == reader.entry_count());
   return 0;
 }

@@ -43,11 +43,11 @@ std::atomic<int> g_ended{0};
 std::atomic<bool> g_quiet{false};
 std::atomic<bool> g_destroyed{false};  // the object counts as released
 int32_t g_answer = 0;
-std::string g_on_end;             // "", "delete" or "hang"
+std::string g_on_end;  // "", "delete" or "hang"
 DWORD g_end_sleep_ms = 0;
 std::string g_target;
 bool g_finish = false;
-HANDLE g_end_begun = nullptr;     // set when the end call begins
+HANDLE g_end_begun = nullptr;  // set when the end call begins
 
 // What the program does in its end call.
 void end_call() {
@@ -94,7 +94,8 @@ int32_t __stdcall on_event(int32_t code, int32_t v1, int32_t v2, int32_t v3, int
   return 0;
 }
 
-void __stdcall on_log(int32_t connection, const char* text, const char* text2, int32_t level, int32_t task) {
+void __stdcall on_log(int32_t connection, const char* text, const char* text2, int32_t level,
+                      int32_t task) {
   std::printf("log %ld %s | %s\n", long(level), text, text2);
   std::fflush(stdout);
 }
@@ -148,7 +149,8 @@ int main(int argc, char** argv) {
   }
   auto num = [&](const char* key, int32_t fallback) {
     auto it = opt.find(key);
-    return it == opt.end() ? fallback : static_cast<int32_t>(std::strtol(it->second.c_str(), nullptr, 10));
+    return it == opt.end() ? fallback
+                           : static_cast<int32_t>(std::strtol(it->second.c_str(), nullptr, 10));
   };
   g_quiet = num("quiet", 0) != 0;
   g_on_end = opt.count("on_end") ? opt["on_end"] : "";
@@ -197,8 +199,9 @@ int main(int argc, char** argv) {
   const DWORD start = GetTickCount();
   const bool submitted = net::SubmitTask(g_object, &record);
   if (num("free_texts", 0)) {
-    for (char** field : {&record.source_url, &record.local_path, &record.ftp_user, &record.ftp_password,
-                         &record.upload_rename_to, &record.binary_extensions, &record.proxy, &record.referer})
+    for (char** field :
+         {&record.source_url, &record.local_path, &record.ftp_user, &record.ftp_password,
+          &record.upload_rename_to, &record.binary_extensions, &record.proxy, &record.referer})
       release_text(*field);
   }
   std::printf("submit %d\n", submitted ? 1 : 0);
@@ -209,7 +212,8 @@ int main(int argc, char** argv) {
   if (submitted && opt.count("destroy_at")) {
     static int32_t threshold;
     threshold = num("destroy_at", 0);
-    if (!wait_until([] { return net::ReceivedBytes(g_object) >= threshold || g_ended.load() > 0; }, timeout_ms)) {
+    if (!wait_until([] { return net::ReceivedBytes(g_object) >= threshold || g_ended.load() > 0; },
+                    timeout_ms)) {
       std::printf("timeout waiting for bytes\n");
       return 3;
     }

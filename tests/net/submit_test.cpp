@@ -51,7 +51,7 @@ net::TaskParam record_for(char* url) {
 
 TEST(SubmitTask, RefusesUnusableUrlsWithoutATaskOrEvent) {
   const char* urls[] = {"https://127.0.0.1/x", "file://127.0.0.1/x", "http://", "http://127.0.0.1",
-                        "http:///x",          "127.0.0.1/x",        ""};
+                        "http:///x",           "127.0.0.1/x",        ""};
   for (const char* u : urls) {
     SCOPED_TRACE(u);
     std::string text = u;
@@ -90,7 +90,8 @@ TEST(Download, WithoutATaskCountsNothingAndDestroyDoesNothing) {
 // The other schemes parse, and their tasks end without a transfer: one
 // task-ended event, while the object still holds the task, then the word is 0.
 TEST(SubmitTask, OtherSchemesEndOnceWithoutADownload) {
-  for (const char* u : {"FTP://127.0.0.1/x", "mms://127.0.0.1/x", "mmst://127.0.0.1/x", "rtsp://127.0.0.1/x"}) {
+  for (const char* u :
+       {"FTP://127.0.0.1/x", "mms://127.0.0.1/x", "mmst://127.0.0.1/x", "rtsp://127.0.0.1/x"}) {
     SCOPED_TRACE(u);
     g_events = 0;
     g_ended = 0;

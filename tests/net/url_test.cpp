@@ -21,9 +21,11 @@ struct UrlCase {
 
 TEST(ParseUrl, SchemesPortsAndRefusals) {
   const UrlCase cases[] = {
-      {"http://update.example/soft/vrnt.zip", true, Scheme::http, "update.example", 80, "/soft/vrnt.zip"},
+      {"http://update.example/soft/vrnt.zip", true, Scheme::http, "update.example", 80,
+       "/soft/vrnt.zip"},
       {"HTTP://Host/x", true, Scheme::http, "Host", 80, "/x"},
-      {"hTtP://127.0.0.1:18110/soft/vrnt.zip", true, Scheme::http, "127.0.0.1", 18110, "/soft/vrnt.zip"},
+      {"hTtP://127.0.0.1:18110/soft/vrnt.zip", true, Scheme::http, "127.0.0.1", 18110,
+       "/soft/vrnt.zip"},
       {"ftp://files.example/a", true, Scheme::ftp, "files.example", 21, "/a"},
       {"FTP://files.example:2121/a", true, Scheme::ftp, "files.example", 2121, "/a"},
       {"mms://media.example/s", true, Scheme::mms, "media.example", 1755, "/s"},
@@ -126,7 +128,8 @@ TEST(RenameCandidate, CountsBeforeTheFirstDot) {
 TEST(RenameCandidate, PathsOf260CharactersGiveUp) {
   // "C:\" + name: the candidate adds "(1)", three characters.
   const std::string folder = "C:\\";
-  const std::string fits = folder + std::string(259 - 3 - folder.size() - 4, 'n') + ".zip";  // candidate: 259
+  const std::string fits =
+      folder + std::string(259 - 3 - folder.size() - 4, 'n') + ".zip";  // candidate: 259
   ASSERT_EQ(fits.size(), 256u);
   auto next = net::next_rename_candidate(fits);
   ASSERT_TRUE(next.has_value());

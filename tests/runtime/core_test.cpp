@@ -22,7 +22,8 @@ void handler_b() {}
 const rt::HandlerBinding kHandlers[] = {{"a", &handler_a}, {"b", &handler_b}};
 
 // Written as UTF-8, as the definitions resource is.
-const char8_t kTwoWindowsUtf8[] = u8R"({"windows": [
+const char8_t kTwoWindowsUtf8[] =
+    u8R"({"windows": [
   {"id": "0x52010001", "unit": {"id": 7, "title": "标题", "tag": "窗口甲"},
    "width": 447, "height": 111, "esc_closes": true, "events": {"0": "a"},
    "controls": [
@@ -85,7 +86,8 @@ TEST(Definitions, RefusesWhatCannotBeRead) {
       R"({"windows": [{"id": 1, "unit": {"id": 2}, "width": 1, "height": 1,
           "start_position": "somewhere"}]})",
   };
-  for (const char* json : cases) EXPECT_THROW(parse_definitions(json, kHandlers), DefinitionError) << json;
+  for (const char* json : cases)
+    EXPECT_THROW(parse_definitions(json, kHandlers), DefinitionError) << json;
 }
 
 TEST(ErrorBox, TextLineByLine) {
@@ -152,8 +154,8 @@ class UpdaterWindows : public ::testing::Test {
   };
   rt::core::Definitions defs() {
     const auto bytes = rt::resource_bytes("UPDATER_WINDOWS");
-    return parse_definitions(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                             kProgram);
+    return parse_definitions(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), kProgram);
   }
 };
 
@@ -203,7 +205,8 @@ TEST_F(UpdaterWindows, TheNoticeTextNamesTheBuildsHostAndMaker) {
   const auto& label = d.at(updater::notice_window)->controls[0].def;
   // The program's texts are ANSI; the definitions hold UTF-8.
   EXPECT_EQ(platform::from_wide(platform::to_wide(label.props.at("8").get<std::string>(), CP_UTF8)),
-            std::string("正在升级中，如果升级失败，请到我们官网直接下载最新版本！\r\n\r\n我们的官网是：") +
+            std::string(
+                "正在升级中，如果升级失败，请到我们官网直接下载最新版本！\r\n\r\n我们的官网是：") +
                 VRNT_UPDATE_HOST + "（" + VRNT_MAKER_COMPANY_NAME + "）");
   EXPECT_EQ(label.props.at("9"), 4);
   EXPECT_EQ(label.props.at("10"), true);

@@ -34,40 +34,66 @@ struct Entry {
 
 // A ZIP of stored entries whose EOCD record gives `comment_length` (by default
 // the length of `comment`) and ends with `comment`.
-inline Bytes make_zip(const std::vector<Entry>& entries, const Bytes& comment = "", int comment_length = -1) {
+inline Bytes make_zip(const std::vector<Entry>& entries, const Bytes& comment = "",
+                      int comment_length = -1) {
   Bytes out, cd;
   for (const Entry& e : entries) {
-    const std::uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>(e.data.data()), e.data.size());
+    const std::uint32_t crc =
+        crc32(0, reinterpret_cast<const Bytef*>(e.data.data()), e.data.size());
     const std::uint32_t offset = static_cast<std::uint32_t>(out.size());
     put32(out, 0x04034B50);
-    put16(out, 10); put16(out, 0); put16(out, 0); put16(out, 0); put16(out, 0x21);
-    put32(out, crc); put32(out, e.data.size()); put32(out, e.data.size());
-    put16(out, e.name.size()); put16(out, 0);
+    put16(out, 10);
+    put16(out, 0);
+    put16(out, 0);
+    put16(out, 0);
+    put16(out, 0x21);
+    put32(out, crc);
+    put32(out, e.data.size());
+    put32(out, e.data.size());
+    put16(out, e.name.size());
+    put16(out, 0);
     out += e.name + e.data;
     put32(cd, 0x02014B50);
-    put16(cd, 20); put16(cd, 10); put16(cd, 0); put16(cd, 0); put16(cd, 0); put16(cd, 0x21);
-    put32(cd, crc); put32(cd, e.data.size()); put32(cd, e.data.size());
-    put16(cd, e.name.size()); put16(cd, 0); put16(cd, 0); put16(cd, 0); put16(cd, 0);
-    put32(cd, 0); put32(cd, offset);
+    put16(cd, 20);
+    put16(cd, 10);
+    put16(cd, 0);
+    put16(cd, 0);
+    put16(cd, 0);
+    put16(cd, 0x21);
+    put32(cd, crc);
+    put32(cd, e.data.size());
+    put32(cd, e.data.size());
+    put16(cd, e.name.size());
+    put16(cd, 0);
+    put16(cd, 0);
+    put16(cd, 0);
+    put16(cd, 0);
+    put32(cd, 0);
+    put32(cd, offset);
     cd += e.name;
   }
   const std::uint32_t cd_offset = static_cast<std::uint32_t>(out.size());
   out += cd;
   put32(out, 0x06054B50);
-  put16(out, 0); put16(out, 0);
-  put16(out, entries.size()); put16(out, entries.size());
-  put32(out, cd.size()); put32(out, cd_offset);
+  put16(out, 0);
+  put16(out, 0);
+  put16(out, entries.size());
+  put16(out, entries.size());
+  put32(out, cd.size());
+  put32(out, cd_offset);
   put16(out, comment_length < 0 ? comment.size() : static_cast<unsigned>(comment_length));
   return out + comment;
 }
 
 inline Bytes sample_zip(const Bytes& comment = "") {
-  return make_zip({{"readme.txt", "Voranto update sample\r\n"}, {"bin/app.dat", std::string(300, '\x5A')}},
-                  comment);
+  return make_zip(
+      {{"readme.txt", "Voranto update sample\r\n"}, {"bin/app.dat", std::string(300, '\x5A')}},
+      comment);
 }
 
 // The signature of the first `signed_size` bytes of `bytes`.
-inline sig::Signature sign_prefix(const sig::KeyPair& key, const Bytes& bytes, std::size_t signed_size) {
+inline sig::Signature sign_prefix(const sig::KeyPair& key, const Bytes& bytes,
+                                  std::size_t signed_size) {
   sig::Sha256 h;
   h.update(bytes.data(), signed_size);
   return sig::sign_digest(key, h.finish().value()).value();
@@ -95,8 +121,8 @@ class ScratchDir {
     wchar_t tmp[MAX_PATH];
     GetTempPathW(MAX_PATH, tmp);
     static int counter = 0;
-    dir_ = std::filesystem::path(tmp) /
-           (L"vrnt-sig-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++counter));
+    dir_ = std::filesystem::path(tmp) / (L"vrnt-sig-" + std::to_wstring(GetCurrentProcessId()) +
+                                         L"-" + std::to_wstring(++counter));
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
   }
@@ -118,7 +144,8 @@ class ScratchDir {
   }
   std::vector<std::wstring> names() const {
     std::vector<std::wstring> out;
-    for (const auto& e : std::filesystem::directory_iterator(dir_)) out.push_back(e.path().filename().wstring());
+    for (const auto& e : std::filesystem::directory_iterator(dir_))
+      out.push_back(e.path().filename().wstring());
     return out;
   }
 

@@ -13,7 +13,8 @@ TEST(Hex, ReadsExactlyTwoDigitsPerByte) {
   EXPECT_TRUE(sig::from_hex("0aF9", out));
   EXPECT_EQ(out[0], 0x0A);
   EXPECT_EQ(out[1], 0xF9);
-  for (const char* bad : {"0aF", "0aF90", "0aFg", "0a F", "", "+0aF"}) EXPECT_FALSE(sig::from_hex(bad, out)) << bad;
+  for (const char* bad : {"0aF", "0aF90", "0aFg", "0a F", "", "+0aF"})
+    EXPECT_FALSE(sig::from_hex(bad, out)) << bad;
   EXPECT_EQ(sig::to_hex(out), "0af9");
 }
 

@@ -14,7 +14,8 @@ class SignArchive : public ::testing::Test {
   std::string sign(const Bytes& bytes) {
     path = dir.write(L"vrnt.zip", bytes);
     std::string error;
-    return sig::sign_archive_file(test_key(), path.c_str(), error) ? "" : (error.empty() ? "?" : error);
+    return sig::sign_archive_file(test_key(), path.c_str(), error) ? ""
+                                                                   : (error.empty() ? "?" : error);
   }
   ScratchDir dir;
   std::string path;
@@ -22,7 +23,8 @@ class SignArchive : public ::testing::Test {
 
 TEST_F(SignArchive, ReplacesAnyCommentWithTheSignature) {
   const Bytes plain = sample_zip();
-  for (const Bytes& comment : {Bytes(), Bytes("made by zip"), Bytes(sig::kCommentSize, 'x'), Bytes(0xFFFF, 'y')}) {
+  for (const Bytes& comment :
+       {Bytes(), Bytes("made by zip"), Bytes(sig::kCommentSize, 'x'), Bytes(0xFFFF, 'y')}) {
     ASSERT_EQ(sign(sample_zip(comment)), "") << comment.size();
     const Bytes out = dir.read(L"vrnt.zip");
     ASSERT_EQ(out.size(), plain.size() + sig::kCommentSize) << comment.size();
@@ -78,7 +80,8 @@ TEST_F(SignArchive, RefusesAKeyWhosePublicHalfIsAnothers) {
 
 TEST_F(SignArchive, ReportsAMissingFile) {
   std::string error;
-  EXPECT_FALSE(sig::sign_archive_file(test_key(), ScratchDir::ansi(dir.dir() / L"absent.zip").c_str(), error));
+  EXPECT_FALSE(sig::sign_archive_file(test_key(),
+                                      ScratchDir::ansi(dir.dir() / L"absent.zip").c_str(), error));
   EXPECT_NE(error.find("could not open"), std::string::npos) << error;
   EXPECT_TRUE(dir.names().empty());
 }

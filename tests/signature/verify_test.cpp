@@ -71,8 +71,14 @@ TEST_F(VerifyArchive, RejectsAnotherKey) {
 TEST_F(VerifyArchive, RejectsAMalformedKeyText) {
   const std::string k = public_hex(test_key());
   const std::string cases[] = {
-      k.substr(0, 127), k + "0", k.substr(0, 126), "", k.substr(0, 127) + "g", " " + k.substr(1),
-      k.substr(0, 64) + "\n" + k.substr(65), "0x" + k.substr(2),
+      k.substr(0, 127),
+      k + "0",
+      k.substr(0, 126),
+      "",
+      k.substr(0, 127) + "g",
+      " " + k.substr(1),
+      k.substr(0, 64) + "\n" + k.substr(65),
+      "0x" + k.substr(2),
   };
   for (const std::string& key : cases) EXPECT_FALSE(verify(good, key)) << "[" << key << "]";
   EXPECT_FALSE(sig::verify_archive_file(dir.write(L"a.zip", good).c_str(), nullptr));
@@ -111,7 +117,8 @@ TEST_F(VerifyArchive, RejectsWhatIsNoSignedZip) {
   } cases[] = {
       {"an unsigned ZIP", sample_zip()},
       {"a ZIP with another comment", sample_zip("released 2024")},
-      {"another comment of the signature's length", sample_zip(std::string(sig::kCommentSize, 'A'))},
+      {"another comment of the signature's length",
+       sample_zip(std::string(sig::kCommentSize, 'A'))},
       {"no EOCD record before the signature", not_zip},
       {"a central directory past its record", signed_zip(test_key(), cd_past)},
       {"an empty file", ""},
@@ -125,7 +132,8 @@ TEST_F(VerifyArchive, RejectsWhatIsNoSignedZip) {
 TEST_F(VerifyArchive, RejectsAMissingFile) {
   EXPECT_FALSE(sig::verify_archive_file(ScratchDir::ansi(dir.dir() / L"absent.zip").c_str(),
                                         public_hex(test_key()).c_str()));
-  EXPECT_FALSE(sig::verify_archive_file(ScratchDir::ansi(dir.dir()).c_str(), public_hex(test_key()).c_str()));
+  EXPECT_FALSE(sig::verify_archive_file(ScratchDir::ansi(dir.dir()).c_str(),
+                                        public_hex(test_key()).c_str()));
   EXPECT_FALSE(sig::verify_archive_file("", public_hex(test_key()).c_str()));
   EXPECT_FALSE(sig::verify_archive_file(nullptr, public_hex(test_key()).c_str()));
 }
@@ -133,7 +141,7 @@ TEST_F(VerifyArchive, RejectsAMissingFile) {
 TEST_F(VerifyArchive, OpensAPathInTheAnsiCodePage) {
   ASSERT_EQ(GetACP(), 936u) << "the tests run under the Chinese code page";
   const std::string path = dir.write(L"\u66f4\u65b0\u5305.zip", good);  // 更新包.zip
-  EXPECT_EQ(path.find("\xb8\xfc\xd0\xc2"), path.size() - 10);          // its GBK bytes
+  EXPECT_EQ(path.find("\xb8\xfc\xd0\xc2"), path.size() - 10);           // its GBK bytes
   EXPECT_TRUE(sig::verify_archive_file(path.c_str(), public_hex(test_key()).c_str()));
 }
 

@@ -99,7 +99,7 @@ class TestWindow final : public rt::ControlHost {
     return SendMessageW(hwnd_, msg, keys, MAKELPARAM(x, y));
   }
 
-  int updates = 0;     // update_now calls
+  int updates = 0;         // update_now calls
   int close_requests = 0;  // WM_CLOSE received (the window stays)
 
  private:

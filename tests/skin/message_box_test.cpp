@@ -170,9 +170,15 @@ TEST(SkinMessageBox, EachWayOfClosingGivesItsButtonNumber) {
       PostMessageW(w, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
     };
     switch (c.way) {
-      case kReturn: PostMessageW(w, WM_KEYDOWN, VK_RETURN, 0); break;
-      case kEscape: PostMessageW(w, WM_KEYDOWN, VK_ESCAPE, 0); break;
-      case kCloseCommand: PostMessageW(w, WM_SYSCOMMAND, SC_CLOSE, 0); break;
+      case kReturn:
+        PostMessageW(w, WM_KEYDOWN, VK_RETURN, 0);
+        break;
+      case kEscape:
+        PostMessageW(w, WM_KEYDOWN, VK_ESCAPE, 0);
+        break;
+      case kCloseCommand:
+        PostMessageW(w, WM_SYSCOMMAND, SC_CLOSE, 0);
+        break;
       case kCloseButton: {
         // the frame's only caption button, flush right in the caption bar
         const int left = rc.right - skin::kCaptionButtonRightInset - skin::kCaptionButtonSize;

@@ -26,9 +26,14 @@ const auto* const kit_environment = ::testing::AddGlobalTestEnvironment(new KitE
 std::string U8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
 
 json font_value(const std::string& face = U8(u8"宋体"), int effect = 6) {
-  return {{"face", face},       {"size", 12},          {"style", 0},
-          {"text_alpha", 254},  {"effect", effect},    {"effect_param", 196612},
-          {"effect_color", 16777215}, {"effect_alpha", 235}};
+  return {{"face", face},
+          {"size", 12},
+          {"style", 0},
+          {"text_alpha", 254},
+          {"effect", effect},
+          {"effect_param", 196612},
+          {"effect_color", 16777215},
+          {"effect_alpha", 235}};
 }
 
 json button(int kind, const char* stem) {
@@ -48,9 +53,10 @@ rt::ControlDef frame_def(const std::string& caption, json buttons, bool icon = t
   rt::ControlDef def;
   def.type = "WindowEx";
   def.width = def.height = 48;
-  def.props = {{"8", 3},         {"9", "0x96808080"}, {"10", "0x8CFFFFFF"}, {"14", buttons},
-               {"15", true},     {"16", true},        {"22", false},        {"23", 255},
-               {"24", font_value()}, {"25", 0},        {"26", true},         {"33", caption}};
+  def.props = {{"8", 3},        {"9", "0x96808080"}, {"10", "0x8CFFFFFF"},
+               {"14", buttons}, {"15", true},        {"16", true},
+               {"22", false},   {"23", 255},         {"24", font_value()},
+               {"25", 0},       {"26", true},        {"33", caption}};
   if (icon) def.props["32"] = {{"image", "CAPTION_ICON"}};
   return def;
 }
@@ -63,8 +69,8 @@ rt::ControlDef label_def(const std::string& text, int align, bool wrap, RECT box
   def.top = box.top;
   def.width = box.right - box.left;
   def.height = box.bottom - box.top;
-  def.props = {{"8", text}, {"9", align},  {"10", wrap},       {"11", 0},
-               {"12", font}, {"13", 0x00808000}, {"14", 0}, {"15", true}, {"16", 255}};
+  def.props = {{"8", text},        {"9", align}, {"10", wrap}, {"11", 0},  {"12", font},
+               {"13", 0x00808000}, {"14", 0},    {"15", true}, {"16", 255}};
   return def;
 }
 
@@ -200,7 +206,8 @@ TEST(WindowEx, CaptionTextIsDrawnAfterTheIconInBlackWithAHalo) {
 TEST(WindowEx, BothWindowsCloseButtonsAreDrawnAlike) {
   TestWindow notice(447, 111), progress(391, 90);
   notice.add(skin::create_window_ex, frame_def(U8(u8"《Voranto》升级程序"), notice_buttons()), 0);
-  progress.add(skin::create_window_ex, frame_def(U8(u8"《Voranto》正在升级中……"), progress_buttons()), 0);
+  progress.add(skin::create_window_ex,
+               frame_def(U8(u8"《Voranto》正在升级中……"), progress_buttons()), 0);
   const Pixels a = notice.render(), b = progress.render();
   const RECT ra = caption_button(447, 1, 0), rb = caption_button(391, 3, 2);
   EXPECT_EQ(crop(a, ra), crop(b, rb));
@@ -334,7 +341,8 @@ TEST(LabelEx, OutsideItsTextAndHaloTheBoxIsTheFramesPainting) {
   TestWindow plain(447, 111), glowing(447, 111), bare(447, 111);
   for (auto* w : {&plain, &glowing, &bare})
     w->add(skin::create_window_ex, frame_def("", notice_buttons()), 0);
-  plain.add(skin::create_label_ex, label_def(U8(u8"升级"), 4, true, kNoticeLabel, font_value(U8(u8"宋体"), 0)), 1);
+  plain.add(skin::create_label_ex,
+            label_def(U8(u8"升级"), 4, true, kNoticeLabel, font_value(U8(u8"宋体"), 0)), 1);
   glowing.add(skin::create_label_ex, label_def(U8(u8"升级"), 4, true, kNoticeLabel), 1);
   const Pixels bare_px = bare.render(), glow_px = glowing.render();
   const Bounds ink = differences(plain.render(), bare_px);
@@ -356,16 +364,19 @@ TEST(LabelEx, OutsideItsTextAndHaloTheBoxIsTheFramesPainting) {
   for (int y = d.top; y <= d.bottom; ++y)
     for (int x = d.left; x <= d.right; ++x) {
       const uint32_t c = glow_px.at(x, y);
-      if (skintest::green(c) > skintest::red(c) + 40 && skintest::blue(c) > skintest::red(c) + 40) ++teal;
+      if (skintest::green(c) > skintest::red(c) + 40 && skintest::blue(c) > skintest::red(c) + 40)
+        ++teal;
     }
   EXPECT_GT(teal, 20);
 }
 
 TEST(LabelEx, TheGlowLightensAroundTheText) {
   TestWindow glow(447, 111), plain(447, 111);
-  for (auto* w : {&glow, &plain}) w->add(skin::create_window_ex, frame_def("", notice_buttons()), 0);
+  for (auto* w : {&glow, &plain})
+    w->add(skin::create_window_ex, frame_def("", notice_buttons()), 0);
   glow.add(skin::create_label_ex, label_def(U8(u8"升级程序"), 4, true, kNoticeLabel), 1);
-  plain.add(skin::create_label_ex, label_def(U8(u8"升级程序"), 4, true, kNoticeLabel, font_value(U8(u8"宋体"), 0)), 1);
+  plain.add(skin::create_label_ex,
+            label_def(U8(u8"升级程序"), 4, true, kNoticeLabel, font_value(U8(u8"宋体"), 0)), 1);
   const Pixels a = glow.render(), b = plain.render();
   int lighter = 0;
   for (int y = kNoticeLabel.top; y < kNoticeLabel.bottom; ++y)
@@ -389,20 +400,33 @@ TEST(LabelEx, AlignmentCodePlacesTheText) {
   for (int code = 0; code < 9; ++code) {
     SCOPED_TRACE(code);
     TestWindow with(340, 150), bare(340, 150);
-    for (auto* w : {&with, &bare}) w->add(skin::create_window_ex, frame_def("", notice_buttons()), 0);
+    for (auto* w : {&with, &bare})
+      w->add(skin::create_window_ex, frame_def("", notice_buttons()), 0);
     with.add(skin::create_label_ex, label_def(U8(u8"文字"), code, true, box), 1);
     const Bounds d = differences(with.render(), bare.render());
     ASSERT_FALSE(d.empty());
     const int cx = (d.left + d.right) / 2, cy = (d.top + d.bottom) / 2;
     switch (code / 3) {
-      case 0: EXPECT_LT(d.left, box.left + 12); break;
-      case 1: EXPECT_NEAR(cx, (box.left + box.right) / 2, 3); break;
-      case 2: EXPECT_GT(d.right, box.right - 12); break;
+      case 0:
+        EXPECT_LT(d.left, box.left + 12);
+        break;
+      case 1:
+        EXPECT_NEAR(cx, (box.left + box.right) / 2, 3);
+        break;
+      case 2:
+        EXPECT_GT(d.right, box.right - 12);
+        break;
     }
     switch (code % 3) {
-      case 0: EXPECT_LT(d.top, box.top + 10); break;
-      case 1: EXPECT_NEAR(cy, (box.top + box.bottom) / 2, 3); break;
-      case 2: EXPECT_GT(d.bottom, box.bottom - 10); break;
+      case 0:
+        EXPECT_LT(d.top, box.top + 10);
+        break;
+      case 1:
+        EXPECT_NEAR(cy, (box.top + box.bottom) / 2, 3);
+        break;
+      case 2:
+        EXPECT_GT(d.bottom, box.bottom - 10);
+        break;
     }
   }
 }
@@ -413,7 +437,8 @@ TEST(LabelEx, WordWrapBreaksLongLinesOnlyWhenOn) {
   Bounds wrapped, single;
   for (bool wrap : {true, false}) {
     TestWindow with(240, 150), bare(240, 150);
-    for (auto* w : {&with, &bare}) w->add(skin::create_window_ex, frame_def("", notice_buttons()), 0);
+    for (auto* w : {&with, &bare})
+      w->add(skin::create_window_ex, frame_def("", notice_buttons()), 0);
     with.add(skin::create_label_ex, label_def(text, 0, wrap, box), 1);
     (wrap ? wrapped : single) = differences(with.render(), bare.render());
   }
@@ -441,7 +466,8 @@ TEST(LabelEx, CrLfEndsALineLikeLf) {
   for (auto* w : {&bare, &two}) w->add(skin::create_window_ex, frame_def("", notice_buttons()), 0);
   two.add(skin::create_label_ex, label_def("A\r\nB", 4, true, box), 1);
   const Pixels bare_px = bare.render();
-  const Bounds with_empty = differences(renders[0], bare_px), without = differences(two.render(), bare_px);
+  const Bounds with_empty = differences(renders[0], bare_px),
+               without = differences(two.render(), bare_px);
   EXPECT_GE(with_empty.height(), without.height() + 10);
 }
 
@@ -466,8 +492,12 @@ TEST(ProgressbarEx, FillsPositionHundredthsOfItsTrack) {
     int hundredths;
   };
   const Case cases[] = {
-      {"before any write", false, 0, 60}, {"57", true, 57, 57},   {"-3 stores 0", true, -3, 0},
-      {"250 stores 100", true, 250, 100}, {"100", true, 100, 100}, {"0", true, 0, 0},
+      {"before any write", false, 0, 60},
+      {"57", true, 57, 57},
+      {"-3 stores 0", true, -3, 0},
+      {"250 stores 100", true, 250, 100},
+      {"100", true, 100, 100},
+      {"0", true, 0, 0},
       {"1", true, 1, 1},
   };
   // The track's length: what a full bar fills.
@@ -475,7 +505,8 @@ TEST(ProgressbarEx, FillsPositionHundredthsOfItsTrack) {
   {
     TestWindow win(391, 90);
     win.add(skin::create_window_ex, frame_def("", progress_buttons()), 0);
-    win.add(skin::create_progressbar_ex, bar_def(), 1).set_property(8, -1, rt::ValueCell::of_int(100));
+    win.add(skin::create_progressbar_ex, bar_def(), 1)
+        .set_property(8, -1, rt::ValueCell::of_int(100));
     track = filled_pixels(win.render());
   }
   ASSERT_GT(track, 300);
@@ -494,7 +525,8 @@ TEST(ProgressbarEx, FillsPositionHundredthsOfItsTrack) {
 
 TEST(ProgressbarEx, OutsideItsBoxNothingChanges) {
   TestWindow with(391, 90), bare(391, 90);
-  for (auto* w : {&with, &bare}) w->add(skin::create_window_ex, frame_def("", progress_buttons()), 0);
+  for (auto* w : {&with, &bare})
+    w->add(skin::create_window_ex, frame_def("", progress_buttons()), 0);
   with.add(skin::create_progressbar_ex, bar_def(), 1);
   const Bounds d = differences(with.render(), bare.render());
   EXPECT_EQ(d.left, 23);

@@ -28,7 +28,9 @@ std::string run_directory() {
   return out;
 }
 
-bool exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool exists(const std::string& path) {
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 size_t heap_size(const void* block) { return HeapSize(GetProcessHeap(), 0, block); }
 
@@ -73,8 +75,10 @@ TEST_F(DownloadStart, FillsTheRecordRemovesTheStaleArchiveAndSubmits) {
   EXPECT_STREQ(task_record->local_path, archive_.c_str());
   EXPECT_EQ(heap_size(task_record->local_path), archive_.size() + 1);
 
-  for (const auto& f : record_fields::kNumbers) EXPECT_EQ(f.read(*task_record), f.for_download) << f.name;
-  for (const auto& f : record_fields::kPointers) EXPECT_EQ(f.read(*task_record), f.for_download) << f.name;
+  for (const auto& f : record_fields::kNumbers)
+    EXPECT_EQ(f.read(*task_record), f.for_download) << f.name;
+  for (const auto& f : record_fields::kPointers)
+    EXPECT_EQ(f.read(*task_record), f.for_download) << f.name;
   for (const auto& f : record_fields::kTexts) EXPECT_STREQ(f.read(*task_record), f.value) << f.name;
 
   // The stale archive went before the task started, and the task is live.

@@ -15,8 +15,8 @@ namespace {
 // that a lead byte with a trail byte it cannot take makes the name unusable.
 std::optional<std::wstring> from_gbk(const std::string& bytes) {
   if (bytes.empty()) return std::wstring();
-  int n = MultiByteToWideChar(936, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()),
-                              nullptr, 0);
+  int n = MultiByteToWideChar(936, MB_ERR_INVALID_CHARS, bytes.data(),
+                              static_cast<int>(bytes.size()), nullptr, 0);
   if (n <= 0) return std::nullopt;
   std::wstring out(static_cast<size_t>(n), L'\0');
   MultiByteToWideChar(936, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()),

@@ -41,7 +41,8 @@ TEST_F(Globals, InitGlobalsBuildsTheRecordWithItsDefaults) {
   ASSERT_NE(task_record, nullptr);
   EXPECT_EQ(HeapSize(GetProcessHeap(), 0, task_record), 80u);
 
-  for (const auto& f : record_fields::kNumbers) EXPECT_EQ(f.read(*task_record), f.initial) << f.name;
+  for (const auto& f : record_fields::kNumbers)
+    EXPECT_EQ(f.read(*task_record), f.initial) << f.name;
   for (const auto& f : record_fields::kPointers) EXPECT_EQ(f.read(*task_record), nullptr) << f.name;
   // Every text is a heap block of its own, which the exit routine frees; the
   // empty ones too are three separate blocks.

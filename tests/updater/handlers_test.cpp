@@ -24,17 +24,17 @@ TEST(ProgressDisplay, BarPositionIsTheRoundedShare) {
     int32_t position;
   };
   const Case cases[] = {
-      {0, 0.0, 0},          // before the size event
-      {5000, 0.0, 0},       // bytes already arrived, size not yet known
+      {0, 0.0, 0},     // before the size event
+      {5000, 0.0, 0},  // bytes already arrived, size not yet known
       {0, 1000.0, 0},
       {1000, 1000.0, 100},
-      {1, 200.0, 1},        // 0.5 rounds up
+      {1, 200.0, 1},  // 0.5 rounds up
       {1, 201.0, 0},
       {1, 3.0, 33},
       {2, 3.0, 67},
-      {23, 40.0, 58},       // just under 57.5 in doubles
-      {29, 200.0, 15},      // just under 14.5 in doubles
-      {101, 100.0, 101},    // written unbounded; the bar holds it at 100
+      {23, 40.0, 58},     // just under 57.5 in doubles
+      {29, 200.0, 15},    // just under 14.5 in doubles
+      {101, 100.0, 101},  // written unbounded; the bar holds it at 100
       {2147483647, 2147483647.0, 100},
   };
   for (const Case& c : cases)

@@ -15,8 +15,10 @@ struct Number {
   int64_t initial;
   int64_t for_download;
 };
-#define RECORD_NUMBER(field, initial, for_download) \
-  Number { #field, [](const net::TaskParam& r) -> int64_t { return r.field; }, initial, for_download }
+#define RECORD_NUMBER(field, initial, for_download)                                           \
+  Number {                                                                                    \
+#field, [](const net::TaskParam& r) -> int64_t { return r.field; }, initial, for_download \
+  }
 inline const Number kNumbers[] = {
     RECORD_NUMBER(kind_flags, 1, 4096),
     RECORD_NUMBER(connections, 1, 1),
@@ -38,8 +40,10 @@ struct Text {
   char* (*read)(const net::TaskParam&);
   const char* value;
 };
-#define RECORD_TEXT(field, value) \
-  Text { #field, [](const net::TaskParam& r) { return r.field; }, value }
+#define RECORD_TEXT(field, value)                                  \
+  Text {                                                           \
+#field, [](const net::TaskParam& r) { return r.field; }, value \
+  }
 inline const Text kTexts[] = {
     RECORD_TEXT(ftp_user, "anonymous"),
     RECORD_TEXT(ftp_password, net::kDefaultFtpPassword),
@@ -55,8 +59,12 @@ struct Pointer {
   const void* (*read)(const net::TaskParam&);
   const void* for_download;
 };
-#define RECORD_POINTER(field, for_download) \
-  Pointer { #field, [](const net::TaskParam& r) { return (const void*)(r.field); }, (const void*)(for_download) }
+#define RECORD_POINTER(field, for_download)                                                      \
+  Pointer {                                                                                      \
+#field,                                                                                      \
+        [](const net::TaskParam& r) { return (const void*)(r.field); },                          \
+                                                                     (const void*)(for_download) \
+  }
 inline const Pointer kPointers[] = {
     RECORD_POINTER(log_callback, nullptr),
     RECORD_POINTER(event_callback, &updater::download_event_thunk),

@@ -19,8 +19,8 @@
 
 namespace {
 
-using ziptest::Entry;
 using ziptest::ansi, ziptest::exists, ziptest::read_file, ziptest::remove_tree, ziptest::write_file;
+using ziptest::Entry;
 
 // The names in `dir`, for messages.
 std::string listing(const std::wstring& dir) {
@@ -156,30 +156,38 @@ TEST_F(HeldFileTest, NobodyCanWriteMoveOrDeleteTheFileWhileItIsHeld) {
   const Attempt attempts[] = {
       {"open for writing, sharing everything",
        [](const std::wstring& f, const std::wstring&) {
-         return OtherOpening(f, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE).ok();
+         return OtherOpening(f, GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE)
+             .ok();
        }},
       {"open for deleting",
        [](const std::wstring& f, const std::wstring&) {
-         return OtherOpening(f, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE).ok();
+         return OtherOpening(f, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE)
+             .ok();
        }},
-      {"truncate", [](const std::wstring& f, const std::wstring&) {
-         HANDLE h = CreateFileW(f.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      {"truncate",
+       [](const std::wstring& f, const std::wstring&) {
+         HANDLE h = CreateFileW(f.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
          if (h == INVALID_HANDLE_VALUE) return false;
          CloseHandle(h);
          return true;
        }},
-      {"rename", [](const std::wstring& f, const std::wstring&) {
+      {"rename",
+       [](const std::wstring& f, const std::wstring&) {
          return MoveFileExW(f.c_str(), (f + L".moved").c_str(), 0) != 0;
        }},
-      {"move another file over it", [](const std::wstring& f, const std::wstring& o) {
+      {"move another file over it",
+       [](const std::wstring& f, const std::wstring& o) {
          return MoveFileExW(o.c_str(), f.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
        }},
-      {"delete", [](const std::wstring& f, const std::wstring&) { return DeleteFileW(f.c_str()) != 0; }},
+      {"delete",
+       [](const std::wstring& f, const std::wstring&) { return DeleteFileW(f.c_str()) != 0; }},
   };
   for (const Attempt& a : attempts) EXPECT_FALSE(a.run(file, other)) << a.name;
   EXPECT_EQ(read_file(file), bytes);
-  EXPECT_TRUE(OtherOpening(file, GENERIC_READ, FILE_SHARE_READ).ok()) << "reading stays open to all";
+  EXPECT_TRUE(OtherOpening(file, GENERIC_READ, FILE_SHARE_READ).ok())
+      << "reading stays open to all";
 
   held.reset();
   EXPECT_TRUE(DeleteFileW(file.c_str())) << "the file is free again once the holder lets go";
@@ -223,8 +231,8 @@ TEST_F(OneOpening, TheSignatureCheckAndTheExtractionReadTheSameHeldFile) {
 }
 
 TEST_F(OneOpening, TheHeldCheckRefusesWhatTheFileCheckRefuses) {
-  const std::string good = signed_zip(
-      key(), ziptest::build({Entry{"a.txt", varied_bytes(3 * 1024 * 1024, 5), 0}}));
+  const std::string good =
+      signed_zip(key(), ziptest::build({Entry{"a.txt", varied_bytes(3 * 1024 * 1024, 5), 0}}));
   std::string late_flip = good;
   late_flip[good.size() - sig::kCommentSize - 30] ^= 0x01;  // in the central directory
   std::string early_flip = good;
@@ -440,8 +448,9 @@ std::vector<std::pair<std::wstring, std::wstring>> pending_renames() {
 
 bool ends_with_case_blind(const std::wstring& text, const std::wstring& tail) {
   return text.size() >= tail.size() &&
-         CompareStringOrdinal(text.c_str() + text.size() - tail.size(), static_cast<int>(tail.size()),
-                              tail.c_str(), static_cast<int>(tail.size()), TRUE) == CSTR_EQUAL;
+         CompareStringOrdinal(text.c_str() + text.size() - tail.size(),
+                              static_cast<int>(tail.size()), tail.c_str(),
+                              static_cast<int>(tail.size()), TRUE) == CSTR_EQUAL;
 }
 
 TEST_F(SelfUpdate, TheStartRemovesWhatAnEarlierRunSetAside) {

@@ -34,10 +34,10 @@ struct Entry {
 
 struct Options {
   std::string comment;
-  std::optional<uint16_t> entry_count;         // in the end record
-  std::optional<uint32_t> directory_offset;    // in the end record
-  std::optional<uint16_t> name_size_delta;     // added to the central name length
-  bool zip64_locator = false;                  // a ZIP64 locator before the end record
+  std::optional<uint16_t> entry_count;       // in the end record
+  std::optional<uint32_t> directory_offset;  // in the end record
+  std::optional<uint16_t> name_size_delta;   // added to the central name length
+  bool zip64_locator = false;                // a ZIP64 locator before the end record
 };
 
 inline void put16(std::string& s, uint32_t v) {
@@ -77,9 +77,9 @@ inline std::string build(const std::vector<Entry>& entries, const Options& o = {
   std::string out, directory;
   for (const Entry& e : entries) {
     std::string stored = e.method == 8 ? deflate_raw(e.data) : e.data;
-    uint32_t crc = static_cast<uint32_t>(
-                       crc32(0, reinterpret_cast<const Bytef*>(e.data.data()),
-                             static_cast<uInt>(e.data.size()))) + e.crc_delta;
+    uint32_t crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(e.data.data()),
+                                               static_cast<uInt>(e.data.size()))) +
+                   e.crc_delta;
     uint32_t csize = e.compressed_size.value_or(static_cast<uint32_t>(stored.size()));
     uint32_t usize = e.uncompressed_size.value_or(static_cast<uint32_t>(e.data.size()));
     uint16_t flags = e.flags | (e.descriptor ? 0x0008 : 0);

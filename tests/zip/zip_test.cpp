@@ -18,8 +18,8 @@
 
 namespace {
 
-using ziptest::Entry;
 using ziptest::ansi, ziptest::exists, ziptest::read_file, ziptest::remove_tree, ziptest::write_file;
+using ziptest::Entry;
 using ziptest::Options;
 
 // Ids of a window and its ZIP control that are not loaded: the extraction
@@ -51,8 +51,9 @@ std::vector<std::wstring> temp_files(const std::wstring& path) {
 // An archive that another tool made, kept beside the tests (see
 // fixtures/make_fixtures.py).
 std::string fixture(const char* name) {
-  std::wstring path = L"Z:" + std::wstring(VRNT_ZIP_FIXTURES, VRNT_ZIP_FIXTURES + strlen(VRNT_ZIP_FIXTURES)) +
-                      L"/" + std::wstring(name, name + strlen(name));
+  std::wstring path =
+      L"Z:" + std::wstring(VRNT_ZIP_FIXTURES, VRNT_ZIP_FIXTURES + strlen(VRNT_ZIP_FIXTURES)) +
+      L"/" + std::wstring(name, name + strlen(name));
   for (wchar_t& c : path)
     if (c == L'/') c = L'\\';
   auto bytes = read_file(path);
@@ -67,7 +68,8 @@ std::string big_text(size_t size) {
   uint32_t x = 12345;
   while (s.size() < size) {
     x = x * 1103515245 + 12345;
-    s += "line " + std::to_string(x % 1000) + (x & 0x10000 ? " of the big file\n" : " \x01\x02\xff\n");
+    s += "line " + std::to_string(x % 1000) +
+         (x & 0x10000 ? " of the big file\n" : " \x01\x02\xff\n");
   }
   s.resize(size);
   return s;
@@ -114,7 +116,9 @@ Entry stored(std::string name, std::string data) {
   e.method = 0;
   return e;
 }
-Entry deflated(std::string name, std::string data) { return Entry{std::move(name), std::move(data)}; }
+Entry deflated(std::string name, std::string data) {
+  return Entry{std::move(name), std::move(data)};
+}
 Entry dir(std::string name) { return stored(std::move(name), ""); }
 template <typename F>
 Entry with(Entry e, F f) {
@@ -125,12 +129,13 @@ Entry with(Entry e, F f) {
 // A refused name between two good entries: the first stays, the rest is not
 // extracted, and nothing lands outside the target.
 Case refused(const char* label, std::string name, std::wstring escape) {
-  return {label,
-          {stored("first.txt", "1"), deflated(std::move(name), "escaped"), stored("later.txt", "3")},
-          0,
-          {{L"first.txt", "1"}},
-          {},
-          {L"later.txt", std::move(escape)}};
+  return {
+      label,
+      {stored("first.txt", "1"), deflated(std::move(name), "escaped"), stored("later.txt", "3")},
+      0,
+      {{L"first.txt", "1"}},
+      {},
+      {L"later.txt", std::move(escape)}};
 }
 
 std::vector<Case> cases() {
@@ -161,12 +166,23 @@ std::vector<Case> cases() {
        1,
        {{L"한글\\中文.txt", "utf8"}}},
       {"UTF-8 flag on bytes that are not UTF-8",
-       {stored("ok.txt", "1"), with(stored("\xff\xfe.txt", "x"), [](Entry& e) { e.flags = 0x0800; })},
+       {stored("ok.txt", "1"),
+        with(stored("\xff\xfe.txt", "x"), [](Entry& e) { e.flags = 0x0800; })},
        0,
        {{L"ok.txt", "1"}}},
-      {"signature-sized comment", {deflated("c.txt", "c")}, 1, {{L"c.txt", "c"}}, {}, {},
+      {"signature-sized comment",
+       {deflated("c.txt", "c")},
+       1,
+       {{L"c.txt", "c"}},
+       {},
+       {},
        Options{.comment = "VRNT-SIG1 " + std::string(128, 'a')}},
-      {"longest comment", {deflated("c.txt", "c")}, 1, {{L"c.txt", "c"}}, {}, {},
+      {"longest comment",
+       {deflated("c.txt", "c")},
+       1,
+       {{L"c.txt", "c"}},
+       {},
+       {},
        Options{.comment = std::string(65535, 'z')}},
       refused("parent climb", "../x-escape.txt", L"..\\x-escape.txt"),
       refused("nested climb", "a/../../x-escape.txt", L"..\\x-escape.txt"),
@@ -178,7 +194,8 @@ std::vector<Case> cases() {
       refused("rooted", "/x-escape.txt", L"..\\x-escape.txt"),
       refused("dots only", ".../x.txt", L"..\\x-escape.txt"),
       {"CRC mismatch",
-       {stored("ok.txt", "1"), with(deflated("bad.txt", "bad data"), [](Entry& e) { e.crc_delta = 1; }),
+       {stored("ok.txt", "1"),
+        with(deflated("bad.txt", "bad data"), [](Entry& e) { e.crc_delta = 1; }),
         stored("after.txt", "3")},
        0,
        {{L"ok.txt", "1"}},
@@ -207,28 +224,39 @@ std::vector<Case> cases() {
        {L"bz.txt"}},
       {"ZIP64 sizes",
        {stored("ok.txt", "1"),
-        with(stored("z64.txt", "x"), [](Entry& e) { e.compressed_size = e.uncompressed_size = 0xFFFFFFFF; })},
+        with(stored("z64.txt", "x"),
+             [](Entry& e) { e.compressed_size = e.uncompressed_size = 0xFFFFFFFF; })},
        0,
        {{L"ok.txt", "1"}},
        {},
        {L"z64.txt"}},
       {"ZIP64 extra field",
-       {stored("ok.txt", "1"),
-        with(stored("z64.txt", "x"), [](Entry& e) { e.extra = std::string("\x01\x00\x08\x00", 4) + std::string(8, '\0'); })},
+       {stored("ok.txt", "1"), with(stored("z64.txt", "x"),
+                                    [](Entry& e) {
+                                      e.extra =
+                                          std::string("\x01\x00\x08\x00", 4) + std::string(8, '\0');
+                                    })},
        0,
        {{L"ok.txt", "1"}},
        {},
        {L"z64.txt"}},
-      {"ZIP64 archive", {stored("ok.txt", "1")}, 0, {}, {}, {L"ok.txt"},
+      {"ZIP64 archive",
+       {stored("ok.txt", "1")},
+       0,
+       {},
+       {},
+       {L"ok.txt"},
        Options{.zip64_locator = true}},
       {"compressed size past the data",
-       {stored("ok.txt", "1"), with(deflated("long.txt", big.substr(0, 5000)), [](Entry& e) { e.compressed_size = 100000; })},
+       {stored("ok.txt", "1"), with(deflated("long.txt", big.substr(0, 5000)),
+                                    [](Entry& e) { e.compressed_size = 100000; })},
        0,
        {{L"ok.txt", "1"}},
        {},
        {L"long.txt"}},
       {"deflated data longer than its size",
-       {with(deflated("more.txt", big.substr(0, 200000)), [](Entry& e) { e.uncompressed_size = 1000; })},
+       {with(deflated("more.txt", big.substr(0, 200000)),
+             [](Entry& e) { e.uncompressed_size = 1000; })},
        0,
        {},
        {},
@@ -246,21 +274,51 @@ std::vector<Case> cases() {
        {},
        {L"st.txt"}},
       {"deflated data cut short",
-       {with(deflated("cut.txt", big.substr(0, 100000)), [](Entry& e) { e.compressed_size = 1000; })},
+       {with(deflated("cut.txt", big.substr(0, 100000)),
+             [](Entry& e) { e.compressed_size = 1000; })},
        0,
        {},
        {},
        {L"cut.txt"}},
-      {"more entries than the directory holds", {stored("ok.txt", "1")}, 0, {}, {}, {},
+      {"more entries than the directory holds",
+       {stored("ok.txt", "1")},
+       0,
+       {},
+       {},
+       {},
        Options{.entry_count = 5}},
-      {"directory offset past the file", {stored("ok.txt", "1")}, 0, {}, {}, {L"ok.txt"},
+      {"directory offset past the file",
+       {stored("ok.txt", "1")},
+       0,
+       {},
+       {},
+       {L"ok.txt"},
        Options{.directory_offset = 0x7FFFFFFF}},
-      {"name length past the directory", {stored("ok.txt", "1")}, 0, {}, {}, {L"ok.txt"},
+      {"name length past the directory",
+       {stored("ok.txt", "1")},
+       0,
+       {},
+       {},
+       {L"ok.txt"},
        Options{.name_size_delta = 300}},
-      {"Info-ZIP: last match across the read buffer's end", {}, 1, {{L"big.bin", past_a_buffer}},
-       {}, {}, {}, {}, fixture("infozip-1mib-plus-100.zip")},
-      {"Python zipfile: last match across the read buffer's end", {}, 1,
-       {{L"big.bin", past_a_buffer}}, {}, {}, {}, {}, fixture("zipfile-1mib-plus-100.zip")},
+      {"Info-ZIP: last match across the read buffer's end",
+       {},
+       1,
+       {{L"big.bin", past_a_buffer}},
+       {},
+       {},
+       {},
+       {},
+       fixture("infozip-1mib-plus-100.zip")},
+      {"Python zipfile: last match across the read buffer's end",
+       {},
+       1,
+       {{L"big.bin", past_a_buffer}},
+       {},
+       {},
+       {},
+       {},
+       fixture("zipfile-1mib-plus-100.zip")},
   };
 }
 
@@ -273,16 +331,17 @@ TEST_F(ZipTest, CraftedArchives) {
       CreateDirectoryW(target_.c_str(), nullptr);
       ASSERT_TRUE(CreateDirectoryW(in_target(d).c_str(), nullptr));
     }
-    EXPECT_EQ(unzip_bytes(c.archive.empty() ? ziptest::build(c.entries, c.options) : c.archive,
-                          target_),
-              c.result);
+    EXPECT_EQ(
+        unzip_bytes(c.archive.empty() ? ziptest::build(c.entries, c.options) : c.archive, target_),
+        c.result);
     for (const auto& [path, contents] : c.files) {
       auto got = read_file(in_target(path));
       ASSERT_TRUE(got) << ansi(path);
       EXPECT_TRUE(*got == contents) << ansi(path) << ": " << got->size() << " bytes";
     }
     for (const auto& d : c.dirs) EXPECT_TRUE(ziptest::is_folder(in_target(d))) << ansi(d);
-    for (const auto& a : c.absent) EXPECT_FALSE(exists(in_target(a)) && !ziptest::is_folder(in_target(a))) << ansi(a);
+    for (const auto& a : c.absent)
+      EXPECT_FALSE(exists(in_target(a)) && !ziptest::is_folder(in_target(a))) << ansi(a);
     EXPECT_FALSE(exists(L"C:\\vrnt-zip-escape.txt"));
     EXPECT_TRUE(temp_files(root_).empty());
   }
@@ -324,7 +383,8 @@ TEST_F(ZipTest, FilesThatAreNoZipGiveZero) {
 
 TEST_F(ZipTest, TargetIsMadeWithItsParents) {
   std::string zip = ziptest::build({stored("a.txt", "a")});
-  const std::wstring targets[] = {root_ + L"\\n1\\n2\\n3", root_ + L"\\slash\\", root_ + L"\\目标\\子目录"};
+  const std::wstring targets[] = {root_ + L"\\n1\\n2\\n3", root_ + L"\\slash\\",
+                                  root_ + L"\\目标\\子目录"};
   for (const auto& t : targets) {
     SCOPED_TRACE(ansi(t));
     EXPECT_EQ(unzip_bytes(zip, t), 1);
@@ -363,7 +423,8 @@ TEST_F(ZipTest, ReadOnlyFileIsReplacedAndTakesTheEntrysTime) {
             std::vector<int>({2021, 3, 4, 5, 6, 8}));
 
   ASSERT_TRUE(GetFileAttributesExW(in_target(L"ut.txt").c_str(), GetFileExInfoStandard, &data));
-  uint64_t t = (uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) | data.ftLastWriteTime.dwLowDateTime;
+  uint64_t t =
+      (uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) | data.ftLastWriteTime.dwLowDateTime;
   EXPECT_EQ(t / 10000000 - 11644473600ULL, 1600000000ULL);
 }
 
@@ -387,8 +448,10 @@ TEST_F(ZipTest, LockedTargetIsRetriedUntilReleased) {
   std::atomic<bool> saw_temp{false};
   std::thread releaser([&] {
     for (int i = 0; i < 1000 && !saw_temp; ++i) {
-      if (!temp_files(target_).empty()) saw_temp = true;
-      else Sleep(1);
+      if (!temp_files(target_).empty())
+        saw_temp = true;
+      else
+        Sleep(1);
     }
     CloseHandle(lock);
   });
@@ -444,7 +507,8 @@ zip::Status read_all(const std::string& bytes, std::vector<std::string>* content
 }
 
 TEST(ZipReader, EntryInformation) {
-  Entry ut = with(deflated("d/b.txt", "bee"), [](Entry& e) { e.extra = ziptest::extended_timestamp(86400); });
+  Entry ut = with(deflated("d/b.txt", "bee"),
+                  [](Entry& e) { e.extra = ziptest::extended_timestamp(86400); });
   std::string bytes = ziptest::build(
       {dir("d/"), ut, with(stored(utf8(u8"ü.txt"), "u"), [](Entry& e) { e.flags = 0x0800; })},
       Options{.comment = "note"});
@@ -475,12 +539,23 @@ TEST(ZipReader, EntryInformation) {
 
 TEST(ZipReader, FailuresAreNamed) {
   const std::tuple<const char*, std::string, zip::Status> table[] = {
-      {"crc", ziptest::build({with(deflated("a", "abc"), [](Entry& e) { e.crc_delta = 7; })}), zip::Status::crc_error},
-      {"method", ziptest::build({with(stored("a", "abc"), [](Entry& e) { e.method = 14; })}), zip::Status::unsupported},
-      {"strong encryption", ziptest::build({with(stored("a", "abc"), [](Entry& e) { e.flags = 0x41; })}), zip::Status::unsupported},
-      {"zip64 archive", ziptest::build({stored("a", "abc")}, Options{.zip64_locator = true}), zip::Status::unsupported},
-      {"too long", ziptest::build({with(deflated("a", big_text(9000)), [](Entry& e) { e.uncompressed_size = 8999; })}), zip::Status::data_error},
-      {"too short", ziptest::build({with(deflated("a", big_text(9000)), [](Entry& e) { e.uncompressed_size = 9001; })}), zip::Status::data_error},
+      {"crc", ziptest::build({with(deflated("a", "abc"), [](Entry& e) { e.crc_delta = 7; })}),
+       zip::Status::crc_error},
+      {"method", ziptest::build({with(stored("a", "abc"), [](Entry& e) { e.method = 14; })}),
+       zip::Status::unsupported},
+      {"strong encryption",
+       ziptest::build({with(stored("a", "abc"), [](Entry& e) { e.flags = 0x41; })}),
+       zip::Status::unsupported},
+      {"zip64 archive", ziptest::build({stored("a", "abc")}, Options{.zip64_locator = true}),
+       zip::Status::unsupported},
+      {"too long",
+       ziptest::build(
+           {with(deflated("a", big_text(9000)), [](Entry& e) { e.uncompressed_size = 8999; })}),
+       zip::Status::data_error},
+      {"too short",
+       ziptest::build(
+           {with(deflated("a", big_text(9000)), [](Entry& e) { e.uncompressed_size = 9001; })}),
+       zip::Status::data_error},
       {"no end record", "PK\x03\x04 and nothing else", zip::Status::bad_archive},
   };
   for (const auto& [label, bytes, status] : table) {
@@ -502,12 +577,17 @@ TEST(ZipReader, ReadSizesDoNotChangeTheOutcome) {
     std::string contents;
     std::vector<size_t> steps;
   } table[] = {
-      {"300 bytes from Python zipfile", hello, [] {
+      {"300 bytes from Python zipfile",
+       hello,
+       [] {
          std::string s;
          for (int i = 0; i < 50; ++i) s += "hello ";
          return s;
-       }(), {1, 2, 7, 299, 300, 301, 4096}},
-      {"1 MiB + 100 bytes from Python zipfile", past_a_buffer, std::string((1 << 20) + 100, 'A'),
+       }(),
+       {1, 2, 7, 299, 300, 301, 4096}},
+      {"1 MiB + 100 bytes from Python zipfile",
+       past_a_buffer,
+       std::string((1 << 20) + 100, 'A'),
        {1 << 20, (1 << 20) + 99, (1 << 20) + 100, 65536, 257, 258}},
       {"text from zlib", built, big_text(70000), {1, 13, 258, 4096, 69999, 70000, 1 << 20}},
   };
@@ -544,7 +624,8 @@ TEST(ZipReader, DamagedArchivesAreReadSafely) {
       }
     }
   }
-  for (size_t cut = 0; cut < good.size(); ++cut) EXPECT_NE(read_all(good.substr(0, cut)), zip::Status::ok) << cut;
+  for (size_t cut = 0; cut < good.size(); ++cut)
+    EXPECT_NE(read_all(good.substr(0, cut)), zip::Status::ok) << cut;
 }
 
 }  // namespace

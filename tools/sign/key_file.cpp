@@ -40,13 +40,13 @@ bool field(const std::string& line, const char* name, std::span<std::uint8_t> ou
 }  // namespace
 
 std::string key_file_text(const sig::KeyPair& key) {
-  return std::string(kMagic) + "\r\n" + kPrivate + sig::to_hex(key.d) + "\r\n" + kPublic + sig::to_hex(key.q) +
-         "\r\n";
+  return std::string(kMagic) + "\r\n" + kPrivate + sig::to_hex(key.d) + "\r\n" + kPublic +
+         sig::to_hex(key.q) + "\r\n";
 }
 
 bool read_key_file(const char* path, sig::KeyPair& key, std::string& error) {
-  platform::unique_handle f(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                            nullptr));
+  platform::unique_handle f(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!f) {
     error = "cannot open the key file";
     return false;
@@ -60,11 +60,13 @@ bool read_key_file(const char* path, sig::KeyPair& key, std::string& error) {
   text.resize(got);
   std::vector<std::string> lines = split_lines(text);
   while (!lines.empty() && lines.back().empty()) lines.pop_back();
-  if (got > kMaxFileSize || lines.size() != 3 || lines[0] != kMagic || !field(lines[1], kPrivate, key.d) ||
-      !field(lines[2], kPublic, key.q)) {
+  if (got > kMaxFileSize || lines.size() != 3 || lines[0] != kMagic ||
+      !field(lines[1], kPrivate, key.d) || !field(lines[2], kPublic, key.q)) {
     SecureZeroMemory(text.data(), text.size());
-    error = "not a key file of this tool (expected the lines \"VRNT-KEY1\", \"private: \" and 64 hex digits, "
-            "\"public: \" and 128 hex digits)";
+    error =
+        "not a key file of this tool (expected the lines \"VRNT-KEY1\", \"private: \" and 64 hex "
+        "digits, "
+        "\"public: \" and 128 hex digits)";
     return false;
   }
   SecureZeroMemory(text.data(), text.size());
@@ -73,7 +75,8 @@ bool read_key_file(const char* path, sig::KeyPair& key, std::string& error) {
 }
 
 bool write_key_file(const char* path, const sig::KeyPair& key, std::string& error) {
-  platform::unique_handle f(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  platform::unique_handle f(
+      CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!f) {
     error = GetLastError() == ERROR_FILE_EXISTS ? "the key file already exists; it is not replaced"
                                                 : "cannot create the key file";

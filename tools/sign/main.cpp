@@ -48,14 +48,16 @@ int keygen(const char* key_path) {
   SecureZeroMemory(key->d.data(), key->d.size());
   if (!ok) return fail("keygen", key_path, error);
   std::printf("%s\n", public_hex.c_str());
-  std::fprintf(stderr, "vrnt-sign: wrote the private key to %s; keep it secret and safe\n", key_path);
+  std::fprintf(stderr, "vrnt-sign: wrote the private key to %s; keep it secret and safe\n",
+               key_path);
   return kOk;
 }
 
 int sign(const char* key_path, const char* archive) {
   sig::KeyPair key;
   std::string error;
-  if (!signtool::read_key_file(key_path, key, error)) return fail("sign: key file", key_path, error);
+  if (!signtool::read_key_file(key_path, key, error))
+    return fail("sign: key file", key_path, error);
   const bool ok = sig::sign_archive_file(key, archive, error);
   SecureZeroMemory(key.d.data(), key.d.size());
   if (!ok) return fail("sign: archive", archive, error + "; it is unchanged");
@@ -74,8 +76,10 @@ int verify(const char* public_hex, const char* archive) {
     return kFailed;
   }
   if (!sig::verify_archive_file(archive, public_hex)) {
-    std::fprintf(stderr, "vrnt-sign: verify: %s: BAD signature (unsigned, altered, or signed by another key)\n",
-                 archive);
+    std::fprintf(
+        stderr,
+        "vrnt-sign: verify: %s: BAD signature (unsigned, altered, or signed by another key)\n",
+        archive);
     return kFailed;
   }
   std::printf("good signature: %s\n", archive);

@@ -26,8 +26,8 @@ void exit_a() {
 }
 void exit_b() { log("exit B"); }
 
-const rt::SupportLibrary probe_library{
-    "probe", [] { log("library started"); }, [] { log("library ending " + on_gui()); }};
+const rt::SupportLibrary probe_library{"probe", [] { log("library started"); },
+                                       [] { log("library ending " + on_gui()); }};
 
 struct LogsWhenDestroyed {
   ~LogsWhenDestroyed() { log("static destructor"); }

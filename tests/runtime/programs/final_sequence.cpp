@@ -128,8 +128,12 @@ std::atomic<bool> sequence_begun{false};
 void last_closed_sequence() {
   sequence_begun = rt::begin_final_sequence();
   log("sequence begun " + flag(sequence_begun));
-  poll([] { return file_exists("ends.log") && !rt::core::window_loaded(kMain) &&
-                   !rt::core::window_loaded(kSecond); }, 60);
+  poll(
+      [] {
+        return file_exists("ends.log") && !rt::core::window_loaded(kMain) &&
+               !rt::core::window_loaded(kSecond);
+      },
+      60);
   log("windows gone released=" + flag(released));
   rt::end_program(7);
 }
@@ -194,7 +198,8 @@ void on_main_tick() {
     DestroyWindow(rt::core::window_handle(kSecond));
     DestroyWindow(rt::core::window_handle(kMain));
     MSG quit;
-    log("windows destroyed quit=" + flag(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE)));
+    log("windows destroyed quit=" +
+        flag(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE)));
   } else if (scenario == "error") {
     std::thread([] { rt::report_runtime_error("线程出错", 0, 0, 0); }).detach();
     std::thread([] {

@@ -12,10 +12,10 @@
 
 namespace {
 
-using ::testing::ElementsAre;
-using ::testing::IsSubsetOf;
 using rt::core::window_handle;
 using rt::core::window_loaded;
+using ::testing::ElementsAre;
+using ::testing::IsSubsetOf;
 
 class Loader : public ::testing::Test {
  protected:
@@ -40,9 +40,9 @@ TEST_F(Loader, BuildsControlsInOrderThenRaisesCreationMovedSizedAndShows) {
     write_taken = probe::count("set 18 9 -1 5") == 1;
   };
   ASSERT_TRUE(rt::OpenWindow(probe::main_window, std::nullopt, false));
-  EXPECT_THAT(build_steps(),
-              ElementsAre("create 17", "create 18", "create 19", "create 20", "built 17", "built 18",
-                          "built 19", "built 20", "on_created", "on_moved", "on_sized"));
+  EXPECT_THAT(build_steps(), ElementsAre("create 17", "create 18", "create 19", "create 20",
+                                         "built 17", "built 18", "built 19", "built 20",
+                                         "on_created", "on_moved", "on_sized"));
   EXPECT_FALSE(visible_in_handler) << "shown only after the creation handler";
   EXPECT_TRUE(write_taken);
   EXPECT_EQ(probe::count("on_probe_event"), 0) << "events raised while building are dropped";
@@ -68,7 +68,9 @@ TEST_F(Loader, CentresTheOuterRectangleOnThePrimaryScreenWhenTheFrameTakesOver) 
 
 TEST_F(Loader, CentringDividesAsWholeNumbersTowardZero) {
   const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
-  struct Case { int w, h; };
+  struct Case {
+    int w, h;
+  };
   for (Case c : {Case{447, 111}, Case{391, 90}, Case{sw + 3, sh + 5}, Case{1, 1}}) {
     const POINT p = rt::core::centred_position(c.w, c.h);
     EXPECT_EQ(p.x, (sw - c.w) / 2) << c.w;
@@ -106,7 +108,8 @@ TEST_F(Loader, OpeningALoadedWindowRestoresItWithoutASecondCreation) {
 
 TEST_F(Loader, FailsWhenItCannot) {
   EXPECT_FALSE(rt::OpenWindow(0xBAD, std::nullopt, false)) << "no definition";
-  EXPECT_FALSE(rt::OpenWindow(probe::second_window, probe::main_window, false)) << "owner not loaded";
+  EXPECT_FALSE(rt::OpenWindow(probe::second_window, probe::main_window, false))
+      << "owner not loaded";
   EXPECT_FALSE(window_loaded(probe::second_window));
   EXPECT_FALSE(rt::OpenWindow(probe::failing_window, std::nullopt, false)) << "a control fails";
   EXPECT_FALSE(window_loaded(probe::failing_window));
@@ -116,7 +119,8 @@ TEST_F(Loader, FailsWhenItCannot) {
 
 TEST_F(Loader, AnUnknownControlTypeIsInert) {
   ASSERT_TRUE(rt::OpenWindow(probe::unknown_window, std::nullopt, false));
-  rt::set_unit_property(probe::unknown_window, probe::unknown_control, 8, -1, rt::ValueCell::of_int(3));
+  rt::set_unit_property(probe::unknown_window, probe::unknown_control, 8, -1,
+                        rt::ValueCell::of_int(3));
   EXPECT_TRUE(window_loaded(probe::unknown_window));
 }
 
@@ -231,7 +235,8 @@ TEST_F(Loader, AModalWindowDisablesTheOthersUntilItCloses) {
   HWND main = window_handle(probe::main_window);
   bool main_enabled_meanwhile = true;
   probe::hooks().second_created = [] {
-    rt::set_unit_property(probe::second_window, probe::second_timer, 8, -1, rt::ValueCell::of_int(30));
+    rt::set_unit_property(probe::second_window, probe::second_timer, 8, -1,
+                          rt::ValueCell::of_int(30));
   };
   probe::hooks().second_tick = [&] {
     main_enabled_meanwhile = IsWindowEnabled(main);

@@ -38,7 +38,9 @@ PaintSeen& paint_seen() {
 
 namespace {
 
-void note(std::string what) { log().push_back({std::move(what), GetCurrentThreadId(), GetTickCount()}); }
+void note(std::string what) {
+  log().push_back({std::move(what), GetCurrentThreadId(), GetTickCount()});
+}
 
 void call(const std::function<void()>& f) {
   if (f) f();
@@ -49,9 +51,7 @@ class Probe : public rt::Control {
   Probe(rt::ControlHost& host, const rt::ControlDef& def) : host_(host), id_(def.id) {
     note("create " + std::to_string(id_));
   }
-  ~Probe() override {
-    note("destroy " + std::to_string(id_));
-  }
+  ~Probe() override { note("destroy " + std::to_string(id_)); }
   void set_property(int32_t index, int32_t element, rt::ValueCell value) override {
     note("set " + std::to_string(id_) + " " + std::to_string(index) + " " +
          std::to_string(element) + " " + std::to_string(value.as_int()));
@@ -113,14 +113,29 @@ std::unique_ptr<rt::Control> make(rt::ControlHost& host, const rt::ControlDef& d
   return std::make_unique<T>(host, def);
 }
 
-void on_created() { note("on_created"); call(hooks().created); }
+void on_created() {
+  note("on_created");
+  call(hooks().created);
+}
 void on_moved() { note("on_moved"); }
 void on_sized() { note("on_sized"); }
 void on_probe_event() { note("on_probe_event"); }
-void on_tick_1() { note("on_tick_1"); call(hooks().tick1); }
-void on_tick_2() { note("on_tick_2"); call(hooks().tick2); }
-void on_second_created() { note("on_second_created"); call(hooks().second_created); }
-void on_second_tick() { note("on_second_tick"); call(hooks().second_tick); }
+void on_tick_1() {
+  note("on_tick_1");
+  call(hooks().tick1);
+}
+void on_tick_2() {
+  note("on_tick_2");
+  call(hooks().tick2);
+}
+void on_second_created() {
+  note("on_second_created");
+  call(hooks().second_created);
+}
+void on_second_tick() {
+  note("on_second_tick");
+  call(hooks().second_tick);
+}
 void on_close_self() {
   note("on_close_self");
   DestroyWindow(rt::core::window_handle(closing_window));
@@ -148,7 +163,8 @@ class RuntimeEnvironment : public ::testing::Environment {
     rt::register_control_type({"ProbeLow", 1, &make<Probe>});
     rt::register_control_type({"ProbeFrame", 0, &make<Frame>});
     rt::register_control_type(
-        {"ProbeFailing", 1, [](rt::ControlHost&, const rt::ControlDef&) -> std::unique_ptr<rt::Control> {
+        {"ProbeFailing", 1,
+         [](rt::ControlHost&, const rt::ControlDef&) -> std::unique_ptr<rt::Control> {
            return nullptr;
          }});
   }
@@ -180,8 +196,8 @@ bool pump_until(const std::function<bool()>& done, DWORD timeout_ms) {
 }
 
 void reset() {
-  for (uint32_t w : {main_window, second_window, failing_window, unknown_window, closing_window,
-                     stored_window})
+  for (uint32_t w :
+       {main_window, second_window, failing_window, unknown_window, closing_window, stored_window})
     if (HWND h = rt::core::window_handle(w)) DestroyWindow(h);
   hooks() = Hooks{};
   paint_seen() = PaintSeen{};

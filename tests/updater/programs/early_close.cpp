@@ -43,10 +43,10 @@ struct Report {
     if (FILE* f = std::fopen(file.c_str(), "w")) {
       std::fprintf(f, "startup_ticks=%d\nprogress_windows=%d\narchive_name=%s\n", startup_ticks,
                    progress_windows, updater::archive_name ? "set" : "null");
-      std::fprintf(f, "record_released=%d\nobject_released=%d\n",
-                   updater::task_record && !HeapValidate(GetProcessHeap(), 0, updater::task_record),
-                   updater::download_object &&
-                       !HeapValidate(GetProcessHeap(), 0, updater::download_object));
+      std::fprintf(
+          f, "record_released=%d\nobject_released=%d\n",
+          updater::task_record && !HeapValidate(GetProcessHeap(), 0, updater::task_record),
+          updater::download_object && !HeapValidate(GetProcessHeap(), 0, updater::download_object));
       std::fclose(f);
     }
   }
