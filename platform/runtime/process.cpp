@@ -99,9 +99,7 @@ bool ProcessRunning(const char* image_name) {
   for (BOOL more = Process32FirstW(snapshot.get(), &entry); more;
        more = Process32NextW(snapshot.get(), &entry)) {
     // The snapshot names each process by its executable's file name.
-    if (CompareStringOrdinal(entry.szExeFile, -1, wanted.c_str(), static_cast<int>(wanted.size()),
-                             TRUE) == CSTR_EQUAL)
-      return true;
+    if (platform::same_name_ignoring_case(entry.szExeFile, wanted)) return true;
   }
   return false;
 }

@@ -5,24 +5,14 @@
 
 #include <vector>
 
+#include "platform/runtime/run_directory.h"
+#include "platform/text.h"
+
 namespace zip::self {
 
 namespace {
 
 constexpr int kAsideNames = 9;
-
-std::wstring module_path() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (n == 0) return {};
-    if (n < path.size()) {
-      path.resize(n);
-      return path;
-    }
-    path.resize(path.size() * 2);
-  }
-}
 
 // The path with "." and ".." parts folded and short names made long; the
 // long form needs the file to exist, so a missing one keeps its full path.
@@ -42,11 +32,6 @@ std::wstring normalised(const std::wstring& path) {
   return long_form;
 }
 
-bool same_text(const std::wstring& a, const std::wstring& b) {
-  return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
-                              static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
-}
-
 std::wstring file_name(const std::wstring& path) {
   const size_t slash = path.find_last_of(L"\\/");
   return slash == std::wstring::npos ? path : path.substr(slash + 1);
@@ -61,7 +46,7 @@ struct OwnExe {
 const OwnExe& own_exe() {
   static const OwnExe exe = [] {
     OwnExe e;
-    e.path = normalised(module_path());
+    e.path = normalised(rt::core::exe_path());
     e.name = file_name(e.path);
     std::wstring s(e.path.size() + 1, L'\0');
     const DWORD n = GetShortPathNameW(e.path.c_str(), s.data(), static_cast<DWORD>(s.size()));
@@ -95,9 +80,10 @@ bool is_own_executable(const std::wstring& path) {
   // The name alone settles almost every entry; only a match costs the
   // lookups that make the whole path comparable.
   const std::wstring name = file_name(path);
-  if (!same_text(name, exe.name) && (exe.short_name.empty() || !same_text(name, exe.short_name)))
+  if (!platform::same_name_ignoring_case(name, exe.name) &&
+      (exe.short_name.empty() || !platform::same_name_ignoring_case(name, exe.short_name)))
     return false;
-  return same_text(normalised(path), exe.path);
+  return platform::same_name_ignoring_case(normalised(path), exe.path);
 }
 
 std::optional<std::wstring> set_aside() {
