@@ -43,23 +43,15 @@ def start_records(folder):
     with its fields (pid, show, cwd, cmdline)."""
     try:
         with open(os.path.join(folder, "starts.log"), "rb") as f:
-            lines = [l for l in f.read().decode("utf-8").splitlines() if l.strip()]
+            lines = [l for l in f.read().decode("utf-8", "replace").splitlines() if l.strip()]
     except FileNotFoundError:
         return []
-    records = []
-    for line in lines:
-        fields = dict(f.split("=", 1) for f in line.split("\t")[1:])
-        records.append(fields)
-    return records
+    return [dict(f.split("=", 1) for f in line.split("\t")[1:] if "=" in f) for line in lines]
 
 
-def starts(run, name="starts.log"):
+def starts(run):
     """How often the fake application was started in the run directory."""
-    try:
-        with open(run.file(name), "rb") as f:
-            return len([l for l in f.read().splitlines() if l.strip()])
-    except FileNotFoundError:
-        return 0
+    return len(start_records(run.path))
 
 
 def running_pids(image="voranto.exe"):
